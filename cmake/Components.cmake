@@ -1,0 +1,45 @@
+# One library per component directory, sources globbed from its src/ tree.
+#
+# A component with sources is an OBJECT library: its object files go straight
+# into every executable and the module, so the load-time registrations in
+# halvex-core and halvex-core-internal are never dropped by the linker.
+# A component without sources yet is an INTERFACE library carrying its include
+# directory and dependencies.
+
+set_property(GLOBAL PROPERTY HALVEX_COMPONENTS "")
+
+function(halvex_add_component name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  set(dir "${PROJECT_SOURCE_DIR}/${ARG_DIR}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(sources)
+    add_library(${name} OBJECT ${sources})
+    target_include_directories(${name} PUBLIC "${dir}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    list(LENGTH sources count)
+    message(STATUS "${name}: ${count} source file(s)")
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${dir}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    message(STATUS "${name}: no sources yet (interface only)")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY HALVEX_COMPONENTS ${name})
+endfunction()
+
+# Links the object files of the given components (all of them by default) and
+# of spdlog's implementation.
+# Object libraries are linked directly, never through another target, because
+# object files do not travel transitively.  The compact generators come first
+# so their registrations run before the core ones.
+function(halvex_link_components target)
+  if(ARGN)
+    set(components ${ARGN})
+  else()
+    get_property(components GLOBAL PROPERTY HALVEX_COMPONENTS)
+    list(REMOVE_ITEM components halvex-core-internal)
+    list(PREPEND components halvex-core-internal)
+  endif()
+  target_link_libraries(${target} PRIVATE ${components} halvex-spdlog)
+endfunction()

@@ -1,0 +1,94 @@
+"""pyhalvex quick start: NumPy columns in, Halvex buffers out, written, read back and inspected.
+
+Run:  python examples/quickstart.py
+"""
+
+import contextlib
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+import pyhalvex as hx
+
+
+@contextlib.contextmanager
+def quiet_native_logs():
+    """pyhalvex logs six progress lines per generation on stdout; hide them for a tidy table."""
+    sys.stdout.flush()
+    saved = os.dup(1)
+    with open(os.devnull, "w") as devnull:
+        os.dup2(devnull.fileno(), 1)
+        try:
+            yield
+        finally:
+            os.dup2(saved, 1)
+            os.close(saved)
+
+
+def make_columns(n=200_000, seed=7):
+    """Request latency (log-normal, some lost and some cache hits), a correlated payload size, retries."""
+    rng = np.random.default_rng(seed)
+    latency_ms = rng.lognormal(mean=3.0, sigma=0.8, size=n)
+    latency_ms[rng.random(n) < 0.01] = np.nan  # lost measurements
+    latency_ms[rng.random(n) < 0.02] = 0.0  # served from cache
+    payload_kb = (1.0 + np.nan_to_num(latency_ms)) * rng.lognormal(0.0, 0.3, n) / 4
+    retries = rng.poisson(0.3, size=n).astype(np.int32)
+    return latency_ms, payload_kb, retries
+
+
+def options(config_type):
+    opts = hx.HalvexOptions()
+    opts.type = config_type
+    return opts
+
+
+def main():
+    latency, payload, retries = make_columns()
+    columns = {"latency": latency, "payload": payload, "retries": retries}
+
+    # name, ConfigType for generate(), direct function, columns
+    configurations = [
+        ("1DxT", hx.XT, hx.generate_1DxT, ["latency"]),
+        ("1DxF", hx.XF, hx.generate_1DxF, ["latency"]),
+        ("1DxP", hx.XP, hx.generate_1DxP, ["latency"]),
+        ("2DxF", hx.XF, hx.generate_2DxF, ["latency", "payload"]),
+        ("2DxP", hx.XP, hx.generate_2DxP, ["latency", "payload"]),
+        ("3DxF", hx.XF, hx.generate_3DxF, ["latency", "payload", "retries"]),
+        ("3DxP", hx.XP, hx.generate_3DxP, ["latency", "payload", "retries"]),
+    ]
+
+    header = (f"{'config':<7}{'columns':<29}{'bytes':>10}{'dims':>6}{'key bits':>10}"
+              f"{'+inf':>6}{'-inf':>6}{'zero':>9}{'-zero':>7}{'NaN':>7}  generate == direct")
+    print(f"{len(latency):,} rows; buffers in a temporary directory\n")
+    print(header)
+    print("-" * len(header))
+
+    with tempfile.TemporaryDirectory() as folder:
+        for name, config_type, direct, names in configurations:
+            arrays = [columns[c] for c in names]
+            with quiet_native_logs():
+                # Through the options (and the configuration registry) ...
+                buffer = hx.generate(*arrays, options(config_type))
+                # ... or straight into one configuration, from typed views.
+                same = direct(*[hx.buildQuenArray(a) for a in arrays]) == buffer
+
+            path = os.path.join(folder, f"requests.{name}.hlvx")
+            hx.write(buffer, path)
+            reader = hx.read(path)
+            h = reader.header
+            print(f"{name:<7}{' x '.join(names):<29}{os.path.getsize(path):>10,}"
+                  f"{reader.dims:>6}{reader.bit_length:>10}{h.pos_inf_count:>6}{h.neg_inf_count:>6}"
+                  f"{h.pos_zero_count:>9,}{h.neg_zero_count:>7}{h.nan_count:>7,}  {'yes' if same else 'NO'}")
+
+    print(f"\n{h!r}")
+    fields = ["config", "version", "header_length", "payload_length", "trie_count", "data_types",
+              "dims", "m_width", "precision_bits", "node_width"]
+    for field in fields:
+        value = getattr(h, field)
+        print(f"  {field:<15}{value.name if field == 'config' else value}")
+
+
+if __name__ == "__main__":
+    main()

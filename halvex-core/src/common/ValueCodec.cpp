@@ -1,0 +1,13 @@
+#include "common/ValueCodec.h"
+
+#include <type_traits>
+
+// The codec is header-only so the row loops inline it; this unit pins its compile-time layout.
+
+static_assert(sizeof(TLEValue) == 1, "TLEValue is a one-byte record");
+static_assert(std::is_trivially_copyable_v<TLEValue>);
+static_assert(sizeof(SpecialValueCounts) == 5 * sizeof(uint32_t), "five packed uint32 counters");
+
+static_assert(encodeTLE(0x8000000000000000ULL).cls() == 4, "-0 is a zero");
+static_assert(encodeTLE(0xFFF8000000000000ULL).cls() == 0, "a negative NaN is a NaN");
+static_assert(regularMask2D(2 * 8 + 4) == 2 && regularMask4D(03333) == 15);

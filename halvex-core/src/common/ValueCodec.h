@@ -1,0 +1,190 @@
+#pragma once
+// Value codec: class of a double (TLEValue), special-value counting, log-scale bin codes
+// (10-bit Precise and 8-bit Fast chunks, 13/16/20-bit one-dimensional keys), integer element
+// conversion and regular-dimension masks of root slots.
+//
+// Every function takes the IEEE-754 bit pattern of the double (see doubleToBits), allocates
+// nothing, never logs and never fails. All are inline: the generators call them per value.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "common/SpecialValueCounts.h"
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#define HALVEX_BITS_CONSTEXPR inline
+#else
+#define HALVEX_BITS_CONSTEXPR constexpr
+#endif
+
+// Class of a double in the low three bits of `value`; the upper five bits carry nothing.
+//   0 NaN, 1 +inf, 2 positive >= 1, 3 positive < 1, 4 zero, 5 negative > -1, 6 negative <= -1, 7 -inf.
+// Classes 0, 1, 4 and 7 are special, 2, 3, 5 and 6 regular.
+struct TLEValue {
+  uint8_t value;
+  constexpr uint32_t cls() const noexcept { return value & 7u; }
+};
+
+namespace halvex::codec_detail {
+
+inline constexpr uint64_t kSignMask = 0x8000000000000000ULL;
+inline constexpr uint64_t kFractionMask = 0x000FFFFFFFFFFFFFULL;
+inline constexpr int kExponentBias = 1023;
+
+constexpr int biasedExponent(uint64_t bits) noexcept { return static_cast<int>((bits >> 52) & 0x7FF); }
+
+// Index of the highest set bit; `x` must be non-zero.
+HALVEX_BITS_CONSTEXPR int highestBit64(uint64_t x) noexcept {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long index;
+  _BitScanReverse64(&index, x);
+  return static_cast<int>(index);
+#else
+  return 63 - __builtin_clzll(x);
+#endif
+}
+
+struct LogCode {
+  uint32_t m;  // magnitude field, 0..M
+  uint32_t p;  // precision field, P bits
+};
+
+// Log word W = d * 2^52 + F with d the binade distance from [1, 2); m counts the leading zeros of W
+// below bit 61 (capped at M), p holds the next P bits. Infinities and NaN (d = 1024, leading one at
+// bit 62) are held at m = 0 so no shift goes negative.
+template <int M, int P>
+HALVEX_BITS_CONSTEXPR LogCode logCode(uint64_t bits, bool default_mode) noexcept {
+  const int e = biasedExponent(bits);
+  int d = e >= kExponentBias ? e - kExponentBias : kExponentBias - e;
+  if (default_mode && e < kExponentBias) d -= 1;
+  const uint64_t w = (static_cast<uint64_t>(d) << 52) | (bits & kFractionMask);
+  // W = 0 (±1, or ±0.5 in default mode) behaves like a leading one at bit 0: m = M, p = 0.
+  const int b = highestBit64(w | 1);
+  const int lead = 61 - b;
+  constexpr uint64_t pMask = (uint64_t{1} << P) - 1;
+  if (lead < M) {
+    const uint32_t m = lead < 0 ? 0u : static_cast<uint32_t>(lead);
+    return {m, static_cast<uint32_t>((w >> (b - P)) & pMask)};
+  }
+  return {static_cast<uint32_t>(M), static_cast<uint32_t>((w >> (62 - M - P)) & pMask)};
+}
+
+// Chunk layout: m, then p.
+template <int M, int P>
+HALVEX_BITS_CONSTEXPR uint32_t encodeChunk(uint64_t bits, bool default_mode) noexcept {
+  const LogCode c = logCode<M, P>(bits, default_mode);
+  return (c.m << P) | c.p;
+}
+
+// One-dimensional key layout: sign, below-one, m (4 bits), p.
+template <int P>
+HALVEX_BITS_CONSTEXPR uint32_t encodeKey(uint64_t bits, bool default_mode) noexcept {
+  const LogCode c = logCode<15, P>(bits, default_mode);
+  const uint32_t sign = static_cast<uint32_t>(bits >> 63);
+  const uint32_t below = biasedExponent(bits) < kExponentBias ? 1u : 0u;
+  return (sign << (P + 5)) | (below << (P + 4)) | (c.m << P) | c.p;
+}
+
+// Bit k of the mask is set when the k-th class from the low end of the slot is regular.
+template <int N>
+constexpr uint32_t regularMask(uint32_t slot) noexcept {
+  constexpr uint32_t kRegularClasses = 0x6C;  // bits 2, 3, 5, 6
+  uint32_t mask = 0;
+  for (int k = 0; k < N; ++k) mask |= ((kRegularClasses >> ((slot >> (3 * k)) & 7u)) & 1u) << k;
+  return mask;
+}
+
+}  // namespace halvex::codec_detail
+
+// Bit pattern of a double.
+inline uint64_t doubleToBits(double v) noexcept {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+constexpr TLEValue encodeTLE(uint64_t bits) noexcept {
+  using namespace halvex::codec_detail;
+  if ((bits & ~kSignMask) == 0) return TLEValue{4};
+  const bool negative = (bits >> 63) != 0;
+  if (biasedExponent(bits) == 2047) {
+    return TLEValue{static_cast<uint8_t>((bits & kFractionMask) != 0 ? 0 : (negative ? 7 : 1))};
+  }
+  // Table {2, 3, 6, 5} at 2 * sign + below-one, packed as nibbles.
+  const unsigned index = (negative ? 2u : 0u) + (biasedExponent(bits) < kExponentBias ? 1u : 0u);
+  return TLEValue{static_cast<uint8_t>((0x5632u >> (4 * index)) & 0xFu)};
+}
+
+// One-dimensional special test: counts zeros (by sign), infinities (by sign) and NaN.
+inline bool countSpecial1D(uint64_t bits, SpecialValueCounts& counts) noexcept {
+  using namespace halvex::codec_detail;
+  const bool negative = (bits >> 63) != 0;
+  if (biasedExponent(bits) == 2047) {
+    if ((bits & kFractionMask) != 0) {
+      ++counts.nan_count;
+    } else if (negative) {
+      ++counts.neg_inf_count;
+    } else {
+      ++counts.pos_inf_count;
+    }
+    return true;
+  }
+  if ((bits & ~kSignMask) == 0) {
+    if (negative) {
+      ++counts.neg_zero_count;
+    } else {
+      ++counts.pos_zero_count;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Two- to four-dimensional special test on a class; every zero counts as a positive zero. A counter stops at
+// 2^32 - 1 instead of wrapping. A null record counts nothing and reports false.
+inline bool countSpecialTLE(const TLEValue& tle, const std::unique_ptr<SpecialValueCounts>& counts) noexcept {
+  if (!counts) return false;
+  switch (tle.cls()) {
+    case 0: counts->nan_count += counts->nan_count != UINT32_MAX; return true;
+    case 1: counts->pos_inf_count += counts->pos_inf_count != UINT32_MAX; return true;
+    case 4: counts->pos_zero_count += counts->pos_zero_count != UINT32_MAX; return true;
+    case 7: counts->neg_inf_count += counts->neg_inf_count != UINT32_MAX; return true;
+    default: return false;
+  }
+}
+
+constexpr double int32ToDouble(int32_t v) noexcept { return static_cast<double>(v); }
+
+// Rounds to nearest, ties to even, above 2^53.
+constexpr double int64ToDouble(int64_t v) noexcept { return static_cast<double>(v); }
+
+// 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
+HALVEX_BITS_CONSTEXPR uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::encodeChunk<15, 6>(bits, default_mode);
+}
+
+// 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
+HALVEX_BITS_CONSTEXPR uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::encodeChunk<7, 5>(bits, default_mode);
+}
+
+// One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
+HALVEX_BITS_CONSTEXPR uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::encodeKey<7>(bits, default_mode);
+}
+
+HALVEX_BITS_CONSTEXPR uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::encodeKey<10>(bits, default_mode);
+}
+
+HALVEX_BITS_CONSTEXPR uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::encodeKey<14>(bits, default_mode);
+}
+
+// Regular-dimension masks of a root slot: dimension 1 in the highest bit; only the low 3N bits of
+// the slot are read.
+constexpr uint32_t regularMask2D(uint32_t slot) noexcept { return halvex::codec_detail::regularMask<2>(slot); }
+constexpr uint32_t regularMask3D(uint32_t slot) noexcept { return halvex::codec_detail::regularMask<3>(slot); }
+constexpr uint32_t regularMask4D(uint32_t slot) noexcept { return halvex::codec_detail::regularMask<4>(slot); }

@@ -1,0 +1,129 @@
+#pragma once
+// Node operations shared by the generators: typed allocators, ownership moves, and the walk that counts one
+// key down the levels of a path. All are built on the NodeTypes.h helpers (makeZeroNode, bumpSlot, childAt).
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "serdes/NodeTypes.h"
+
+// ---- Allocators and moves of the one- and two-dimensional tries ----------------------------------------------
+
+// A zero-filled 256-slot one-dimensional root; TrieNode13, TrieNode16 and TrieNode20 share its layout.
+template <class Root = TrieNode13>
+inline std::unique_ptr<Root> makeTrieNode13() {
+  static_assert(Root::kSlots == 256 && Root::kHasPresence && Root::kHasChildren, "a one-dimensional root");
+  return makeZeroNode<Root>();
+}
+
+template <class Child>
+inline std::unique_ptr<RootNode2D<Child>> makeRootNode2D() {
+  return makeZeroNode<RootNode2D<Child>>();
+}
+
+template <class Child = CountLeaf1024>
+inline std::unique_ptr<Node1024<Child>> makeNode1024() {
+  return makeZeroNode<Node1024<Child>>();
+}
+
+inline std::unique_ptr<TrieNode16> makeTrieNode16() { return makeZeroNode<TrieNode16>(); }
+
+// Moves source into target and leaves source empty; the node target held before (if any) is freed with its
+// subtree, children from the highest slot down, then the node itself. Returns target.
+template <class NodeT>
+inline std::unique_ptr<NodeT>& assignNode(std::unique_ptr<NodeT>& target, std::unique_ptr<NodeT> source) {
+  target = std::move(source);
+  return target;
+}
+
+// A 2DxP level-one node (children CountLeaf1024).
+inline std::unique_ptr<Node1024_2DxP>& assignNode1024Counts(std::unique_ptr<Node1024_2DxP>& target,
+                                                            std::unique_ptr<Node1024_2DxP> source) {
+  return assignNode(target, std::move(source));
+}
+
+// A 2DxF level-one node, or the TrieNode16 level of the 3DxF and 4DxF tries.
+inline std::unique_ptr<TrieNode16>& assignTrieNode16(std::unique_ptr<TrieNode16>& target,
+                                                     std::unique_ptr<TrieNode16> source) {
+  return assignNode(target, std::move(source));
+}
+
+// A 4DxF level-one node (Node256 -> Node256 -> TrieNode16 -> TrieNode16Level1).
+inline std::unique_ptr<Node256_h3>& assignNode256(std::unique_ptr<Node256_h3>& target,
+                                                  std::unique_ptr<Node256_h3> source) {
+  return assignNode(target, std::move(source));
+}
+
+// ---- Counting one key down a path -----------------------------------------------------------------------------
+
+// The per-row walks are forced inline into their row loops; node creation is kept out of them.
+#if defined(_MSC_VER)
+#define HALVEX_NOINLINE __declspec(noinline)
+#define HALVEX_FORCEINLINE __forceinline
+#else
+#define HALVEX_NOINLINE __attribute__((noinline))
+#define HALVEX_FORCEINLINE inline __attribute__((always_inline))
+#endif
+
+// childAt kept out of line: node creation is the rare path, and without it the per-row walk inlines.
+template <class NodeT>
+HALVEX_NOINLINE typename NodeT::child_type& createChild(NodeT& node, std::size_t i, uint64_t& trie_size) {
+  return childAt(node, i, trie_size);
+}
+
+// Counts `key` through `node` and the levels below it: the first level takes the top W bits of the key, each
+// following level the next width of Rest. Missing children are created and weighed into trie_size. The last
+// level ends the path whatever its record type.
+//   countKeyPath<8, 5>(trieNode13, key13, size);   countKeyPath<10, 10>(node1024, key20, size);
+template <int W, int... Rest, class NodeT>
+HALVEX_FORCEINLINE void countKeyPath(NodeT& node, uint64_t key, uint64_t& trie_size) {
+  constexpr int kBelow = (0 + ... + Rest);
+  const auto slot = static_cast<std::size_t>((key >> kBelow) & ((uint64_t{1} << W) - 1));
+  bumpSlot(node, slot);
+  if constexpr (sizeof...(Rest) > 0) {
+    auto* child = node.child[slot].get();
+    countKeyPath<Rest...>(child ? *child : createChild(node, slot, trie_size), key, trie_size);
+  }
+}
+
+// ---- Precise and Fast nodes of the three- and four-dimensional tries -----------------------------------------
+
+#include <stdexcept>
+
+inline std::unique_ptr<Leaf1024> makeLeaf1024() { return makeZeroNode<Leaf1024>(); }
+
+// A Node1024 whose children are Leaf1024s (3DxP level 2, 4DxP level 3).
+inline std::unique_ptr<Node1024_h1>& assignNode1024(std::unique_ptr<Node1024_h1>& target,
+                                                    std::unique_ptr<Node1024_h1> source) {
+  return assignNode(target, std::move(source));
+}
+
+// A Node1024 three levels above the leaves (4DxP level 1).
+inline std::unique_ptr<Node1024_h3>& assignNode1024Branch(std::unique_ptr<Node1024_h3>& target,
+                                                          std::unique_ptr<Node1024_h3> source) {
+  return assignNode(target, std::move(source));
+}
+
+inline std::unique_ptr<Leaf1024>& assignLeaf1024(std::unique_ptr<Leaf1024>& target,
+                                                 std::unique_ptr<Leaf1024> source) {
+  return assignNode(target, std::move(source));
+}
+
+// Presence bit of a Node1024 or Leaf1024; std::out_of_range above slot 1023.
+template <class NodeT>
+inline bool testPresent1024(const NodeT& node, uint64_t position) {
+  static_assert(NodeT::kSlots == 1024 && NodeT::kHasPresence, "a 1024-slot node with a presence set");
+  if (position > 1023) throw std::out_of_range("invalid bitset position");
+  return node.present(static_cast<std::size_t>(position));
+}
+
+// A zero-filled 256-slot branch node: Node256_h2 (3DxF level 1, 4DxF level 2) or Node256_h3 (4DxF level 1).
+template <class NodeT = Node256_h2>
+inline std::unique_ptr<NodeT> makeNode256() {
+  static_assert(NodeT::kSlots == 256 && NodeT::kHasChildren, "a 256-slot branch node");
+  return makeZeroNode<NodeT>();
+}
+
+// `holder` takes `node`; the node it held before (if any) is freed with its leaves.
+inline void resetTrieNode16(std::unique_ptr<TrieNode16>& holder, TrieNode16* node) { holder.reset(node); }

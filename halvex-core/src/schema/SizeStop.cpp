@@ -1,0 +1,34 @@
+#include "schema/SizeStop.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "common/Logger.h"
+#include "serdes/NodeTypes.h"
+
+namespace halvex::core::schema {
+
+namespace {
+// The logging library's default form of the element's own type (shortest round trip for floats).
+std::string text(const FiledValue& v) {
+  switch (v.kind()) {
+    case FiledValue::Kind::Double: return fmt::format("{}", v.asDouble());
+    case FiledValue::Kind::Float: return fmt::format("{}", v.asFloat());
+    case FiledValue::Kind::Int32: return fmt::format("{}", v.asInt32());
+    case FiledValue::Kind::Int64: return fmt::format("{}", v.asInt64());
+  }
+  return {};
+}
+}  // namespace
+
+void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
+  auto log = common::coreLogger();
+  HALVEX_LOG_ERROR(log, row_loop, "Trie size exceeded threshold limit of {}.", kTrieSizeThreshold);
+  HALVEX_LOG_ERROR(log, row_loop, "Insertion process stopped at index {} of the input dataset.", index);
+  HALVEX_LOG_ERROR(log, row_loop, "Last filed values -> @ 0: {} @ 1: {} @ 2: {}", text(v0), text(v1), text(v2));
+}
+
+void logNullRoot(const char* insert) { HALVEX_LOG_ERROR(common::coreLogger(), insert, "Root is null."); }
+
+}  // namespace halvex::core::schema

@@ -1,0 +1,48 @@
+#include "schema/trie1d/1DxF.h"
+
+#include <stdexcept>
+
+#include "schema/GenerationRun.h"
+#include "serdes/trie1d/1DxF.h"
+
+namespace {
+
+using halvex::core::common::ConfigWire;
+
+struct Policy1DxF {
+  using Root = TrieNode16;
+  static constexpr const char* kName = "1DxF";
+  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Fast;
+  static constexpr int kDims = 1;
+
+  static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
+                                    bool default_mode) {
+    return execCreateAndInsert_TrieNode16(counts, trie_size, *arrays[0], default_mode);
+  }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxF(root, out, true); }
+};
+
+}  // namespace
+
+std::unique_ptr<TrieNode16> execCreateAndInsert_TrieNode16(SpecialValueCounts& counts, uint64_t& trieSize,
+                                                        const QuenArray& array, bool default_mode) {
+  return halvex::core::schema::trie1d::fill1D<insertintoTrieNode16, TrieNode16>(counts, trieSize, array, default_mode);
+}
+
+std::vector<uint8_t> buildBuffer_1DxF(const TrieNode16& root, const SpecialValueCounts& counts, uint64_t trieSize) {
+  return halvex::core::schema::buildBuffer<Policy1DxF>(root, counts, trieSize);
+}
+
+std::vector<uint8_t> generate_1DxF(const QuenArray& array, bool default_mode) {
+  const QuenArray* arrays[] = {&array};
+  return halvex::core::schema::runGeneration<Policy1DxF>(arrays, default_mode);
+}
+
+namespace halvex::core::schema::trie1d {
+
+std::vector<uint8_t> Generator1DxF::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
+  if (arrays.size() != 1) throw std::invalid_argument("Expected exactly 1 array for 1D generation");
+  return generate_1DxF(*arrays[0], default_mode);
+}
+
+}  // namespace halvex::core::schema::trie1d

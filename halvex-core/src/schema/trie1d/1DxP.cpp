@@ -1,0 +1,48 @@
+#include "schema/trie1d/1DxP.h"
+
+#include <stdexcept>
+
+#include "schema/GenerationRun.h"
+#include "serdes/trie1d/1DxP.h"
+
+namespace {
+
+using halvex::core::common::ConfigWire;
+
+struct Policy1DxP {
+  using Root = TrieNode20;
+  static constexpr const char* kName = "1DxP";
+  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Precise;
+  static constexpr int kDims = 1;
+
+  static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
+                                    bool default_mode) {
+    return execCreateAndInsert_TrieNode20(counts, trie_size, *arrays[0], default_mode);
+  }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxP(root, out, true); }
+};
+
+}  // namespace
+
+std::unique_ptr<TrieNode20> execCreateAndInsert_TrieNode20(SpecialValueCounts& counts, uint64_t& trieSize,
+                                                        const QuenArray& array, bool default_mode) {
+  return halvex::core::schema::trie1d::fill1D<insertintoTrieNode20, TrieNode20>(counts, trieSize, array, default_mode);
+}
+
+std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValueCounts& counts, uint64_t trieSize) {
+  return halvex::core::schema::buildBuffer<Policy1DxP>(root, counts, trieSize);
+}
+
+std::vector<uint8_t> generate_1DxP(const QuenArray& array, bool default_mode) {
+  const QuenArray* arrays[] = {&array};
+  return halvex::core::schema::runGeneration<Policy1DxP>(arrays, default_mode);
+}
+
+namespace halvex::core::schema::trie1d {
+
+std::vector<uint8_t> Generator1DxP::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
+  if (arrays.size() != 1) throw std::invalid_argument("Expected exactly 1 array for 1D generation");
+  return generate_1DxP(*arrays[0], default_mode);
+}
+
+}  // namespace halvex::core::schema::trie1d

@@ -1,0 +1,56 @@
+#pragma once
+// 2DxP generator: two columns into a trie RootNode2D -> Node1024 -> CountLeaf1024.
+// Root slot: the two value classes; below it one level per regular value, keyed by the 10-bit Precise codes
+// (one regular value: its code; two: their 20-bit combined key, top 10 bits first).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/BitCodec.h"
+#include "common/QuenArray.h"
+#include "common/SpecialValueCounts.h"
+#include "common/ValueCodec.h"
+#include "registry/HalvexGenerator.h"
+#include "schema/trie2d/RowLoop2D.h"
+#include "serdes/NodeTypes.h"
+
+// The whole buffer of two columns.
+std::vector<uint8_t> generate_2DxP(const QuenArray& dim1, const QuenArray& dim2, bool default_mode);
+
+// Fill: throws std::invalid_argument "Dimensions must be of equal length" before creating anything when the
+// lengths differ; otherwise creates the root and inserts every row.
+std::unique_ptr<Root2DxP> execCreateAndInsert_2D_2x10(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,
+                                          std::unique_ptr<SpecialValueCounts>& counts, bool default_mode);
+
+// Counts one row: root slot 0-63, regular mask 0-3 (dimension 1 in bit 1). A null root is logged and the row
+// dropped; a slot of 64 or more, or a one-value key wider than 10 bits, throws std::out_of_range.
+void insertintoTLETrie_2D_option3(Root2DxP* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize);
+
+// Output step: header and serialized trie.
+std::vector<uint8_t> buildBuffer_2DxP(const Root2DxP& root, const SpecialValueCounts& counts, uint64_t trieSize);
+
+namespace halvex::core::schema::trie2d {
+
+struct Codec2DxP {
+  using Root = Root2DxP;
+  static constexpr int kWidth = 10;
+  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
+  static uint32_t combine(uint32_t c1, uint32_t c2) { return static_cast<uint32_t>(combine_chunks_10b(c1, c2)); }
+  // The fill's root is never null, so its rows skip the null test of insertintoTLETrie_2D_option3.
+  static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t& trie_size) {
+    insertTLE2D<kWidth>(root, key, slot, mask, trie_size);
+  }
+};
+
+class Generator2DxP : public api::HalvexGenerator {
+ public:
+  ~Generator2DxP() override = default;
+  std::vector<uint8_t> generate(const std::vector<const QuenArray*>& arrays, bool default_mode) override;
+};
+
+}  // namespace halvex::core::schema::trie2d
+
+// Row loop, one instance per pair of element types.
+template <class T1, class T2>
+inline constexpr auto insertRows_2D_2x10 = &halvex::core::schema::trie2d::insertRows2D<halvex::core::schema::trie2d::Codec2DxP, T1, T2>;

@@ -1,0 +1,72 @@
+#include "serdes/Count.h"
+
+#include "common/Logger.h"
+
+const uint32_t* maxCount(const uint32_t* first, const uint32_t* last) {
+  const uint32_t* best = first;
+  for (const uint32_t* p = first; p != last; ++p)
+    if (*p > *best) best = p;
+  return best;
+}
+
+int bitWidth(uint32_t count) {
+  int w = 1;
+  while (w < 32 && (count >> w) != 0) ++w;
+  return w;
+}
+
+std::vector<uint8_t> serializeCounts(const uint32_t* counts, size_t slot_count) {
+  const int w = slot_count ? bitWidth(*maxCount(counts, counts + slot_count)) : 1;
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>(w));
+  // 64-bit accumulator: at most w + 7 <= 39 bits are held at a time.
+  uint64_t acc = 0;
+  int fill = 0;
+  for (size_t i = 0; i < slot_count; ++i) {
+    const uint32_t c = counts[i];
+    if (c == 0) continue;
+    acc |= static_cast<uint64_t>(c) << fill;
+    fill += w;
+    while (fill >= 8) {
+      out.push_back(static_cast<uint8_t>(acc));
+      acc >>= 8;
+      fill -= 8;
+    }
+  }
+  if (fill > 0) out.push_back(static_cast<uint8_t>(acc));
+  return out;
+}
+
+std::vector<uint32_t> deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count) {
+  using halvex::core::common::coreLogger;
+  if (position >= buffer.size()) {
+    HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Attempt to read beyond buffer size at initial offset check.");
+    return {};
+  }
+  const int w = buffer[position++];
+  if (value_count == 0) return {};
+  if (w < 1 || w > 32) {
+    HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Invalid count width {} in count block.", w);
+    return {};
+  }
+  const uint64_t mask = (w == 32) ? 0xFFFFFFFFull : ((uint64_t{1} << w) - 1);
+  std::vector<uint32_t> values;
+  values.reserve(value_count);
+  uint64_t acc = 0;
+  int fill = 0;
+  for (size_t i = 0; i < value_count; ++i) {
+    while (fill < w) {
+      if (position >= buffer.size()) {
+        HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Buffer underflow while trying to read new byte at index {}",
+                         i);
+        return {};
+      }
+      acc |= static_cast<uint64_t>(buffer[position++]) << fill;
+      fill += 8;
+    }
+    values.push_back(static_cast<uint32_t>(acc & mask));
+    acc >>= w;
+    fill -= w;
+  }
+  return values;
+}

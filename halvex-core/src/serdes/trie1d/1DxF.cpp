@@ -1,0 +1,27 @@
+#include "serdes/trie1d/1DxF.h"
+
+#include "serdes/trie1d/LevelIO.h"
+
+using namespace halvex::core::serdes;
+
+void serialize_1DxF(const TrieNode16& root, std::vector<uint8_t>& out, bool with_children) {
+  writeRootPayload(root, out, with_children);
+}
+
+void serializeTrieNode16Level1(const TrieNode16Level1& leaf, std::vector<uint8_t>& out) {
+  writeNodeRecord(leaf, out);
+}
+
+std::unique_ptr<TrieNode16> deserialize_1DxF(const std::vector<uint8_t>& buffer, size_t& position) {
+  auto root = readNodeRecord<TrieNode16>(buffer, position);
+  if (!root) return nullptr;
+  if (!readChildren1D(*root, buffer, position, "deserialize_1DxF",
+                      [](const std::vector<uint8_t>& b, size_t& p) { return deserializeTrieNode16Level1(b, p); }))
+    return nullptr;
+  if (!verifyEndOfFileMarker(buffer, position)) return nullptr;
+  return root;
+}
+
+std::unique_ptr<TrieNode16Level1> deserializeTrieNode16Level1(const std::vector<uint8_t>& buffer, size_t& position) {
+  return readNodeRecord<TrieNode16Level1>(buffer, position);
+}

@@ -1,0 +1,33 @@
+#include "serdes/trie3d/3DxF.h"
+
+#include "common/ValueCodec.h"
+#include "serdes/trie1d/LevelIO.h"
+#include "serdes/trie2d/2DxF.h"
+#include "serdes/trie3d/LevelReader.h"
+
+using namespace halvex::core::serdes;
+
+void serialize_3DxF(const Root3DxF& root, std::vector<uint8_t>& out, bool with_children) {
+  writeRootPayload(root, out, with_children);
+}
+
+void serializeNode256_h2(const Node256_h2& node, std::vector<uint8_t>& out, bool with_children) {
+  writeNodeRecord(node, out);
+  if (!with_children) return;
+  for (std::size_t i = 0; i < Node256_h2::kSlots; ++i)
+    if (node.present(i) && node.child[i]) serializeTrieNode16(*node.child[i], out, true);
+}
+
+std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position) {
+  return readTrieRoot<Root3DxF>(buffer, position, regularMask3D);
+}
+
+std::unique_ptr<Node256_h2> deserialize_3DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
+                                                bool with_children) {
+  return readLevel<Node256_h2>(buffer, position, 1, depth, with_children);
+}
+
+std::unique_ptr<TrieNode16> deserialize_3DxF_l2(const std::vector<uint8_t>& buffer, size_t& position, int depth,
+                                                bool with_children) {
+  return readLevel<TrieNode16>(buffer, position, 2, depth, with_children);
+}

@@ -1,0 +1,41 @@
+#include "serdes/trie3d/3DxP.h"
+
+#include "common/ValueCodec.h"
+#include "serdes/trie1d/LevelIO.h"
+#include "serdes/trie3d/LevelReader.h"
+
+using namespace halvex::core::serdes;
+
+void serialize_3DxP(const Root3DxP& root, std::vector<uint8_t>& out, bool with_children) {
+  writeRootPayload(root, out, with_children);
+}
+
+void serializeNode1024_h2(const Node1024_h2& node, std::vector<uint8_t>& out, bool with_children) {
+  writeLevel(node, out, with_children);
+}
+
+void serializeNode1024_h1(const Node1024_h1& node, std::vector<uint8_t>& out, bool with_children) {
+  writeLevel(node, out, with_children);
+}
+
+void serializeLeaf1024(const Leaf1024& leaf, std::vector<uint8_t>& out) {
+  writeNodeRecord(leaf, out);
+}
+
+std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position) {
+  return readTrieRoot<Root3DxP>(buffer, position, regularMask3D);
+}
+
+std::unique_ptr<Node1024_h2> deserialize_3DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
+                                                 bool with_children) {
+  return readLevel<Node1024_h2>(buffer, position, 1, depth, with_children);
+}
+
+std::unique_ptr<Node1024_h1> deserialize_3DxP_l2(const std::vector<uint8_t>& buffer, size_t& position, int depth,
+                                                 bool with_children) {
+  return readLevel<Node1024_h1>(buffer, position, 2, depth, with_children);
+}
+
+std::unique_ptr<Leaf1024> deserializeLeaf1024(const std::vector<uint8_t>& buffer, size_t& position) {
+  return readNodeRecord<Leaf1024>(buffer, position);
+}

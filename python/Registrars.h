@@ -1,0 +1,24 @@
+#pragma once
+// The module body and the binding registrars it calls, in registration order.
+
+#include <pybind11/pybind11.h>
+
+namespace halvex::python {
+
+namespace py = pybind11;
+
+// Registers every name of the module in its fixed order.
+void register_module(py::module_ m);
+
+// Quen_dtype, QuenArray, buildQuenArray.
+void register_quen_array_bindings(py::module_& m);
+// ConfigType, HalvexOptions, generate.
+void register_generate_bindings(py::module_& m);
+// generate_1DxT ... generate_3DxP: one function per configuration.
+void register_generate_direct_bindings(py::module_& m);
+// write.
+void register_write_binding(py::module_& m);
+// ConfigWire, HalvexHeader, HalvexReader, read.
+void register_io_bindings(py::module_& m);
+
+}  // namespace halvex::python

@@ -1,0 +1,253 @@
+import numpy as np
+import pytest
+
+import pyhalvex
+
+ELEMENT_TYPES = [np.float64, np.float32, np.int64, np.int32]
+
+# arrays, type, configuration byte, direct function (None: not built yet)
+ROADS = [
+    (1, pyhalvex.XP, 0x02, "generate_1DxP"),
+    (1, pyhalvex.XF, 0x01, "generate_1DxF"),
+    (1, pyhalvex.XT, 0x00, "generate_1DxT"),
+    (2, pyhalvex.XP, 0x11, "generate_2DxP"),
+    (2, pyhalvex.XF, 0x10, "generate_2DxF"),
+    (3, pyhalvex.XP, 0x21, "generate_3DxP"),
+    (3, pyhalvex.XF, 0x20, "generate_3DxF"),
+    (4, pyhalvex.XP, 0x31, None),
+    (4, pyhalvex.XF, 0x30, None),
+]
+ROAD_IDS = [f"{n}D-{t.name}" for n, t, _, _ in ROADS]
+DIRECT_ROADS = [road for road in ROADS if road[3]]
+DIRECT_IDS = [f"{n}D-{t.name}" for n, t, _, _ in DIRECT_ROADS]
+
+
+def typed(columns, n, dtype):
+    scale = 1 if np.issubdtype(dtype, np.floating) else 0
+    arrays = []
+    for i in range(n):
+        column = columns[i % 3] * (1 + i)
+        if not scale:
+            column = np.nan_to_num(column, nan=0.0, posinf=1e6, neginf=-1e6)
+        arrays.append(column.astype(dtype))
+    return arrays
+
+
+# ---- options -------------------------------------------------------------------------------
+
+
+def test_options_defaults():
+    options = pyhalvex.HalvexOptions()
+    assert options.dimensions == 1
+    assert options.type == pyhalvex.XP
+    assert options.default_mode is True
+
+
+@pytest.mark.parametrize("args, kwargs", [((2,), {}), ((), {"dimensions": 2}), ((pyhalvex.XF,), {})])
+def test_options_take_no_constructor_arguments(args, kwargs):
+    with pytest.raises(TypeError):
+        pyhalvex.HalvexOptions(*args, **kwargs)
+
+
+@pytest.mark.parametrize(
+    "field, value",
+    [("type", 2), ("type", "XF"), ("type", pyhalvex.Double), ("dimensions", "2"), ("dimensions", 2**40),
+     ("default_mode", "yes")],
+)
+def test_options_refuse_values_of_the_wrong_type(field, value):
+    options = pyhalvex.HalvexOptions()
+    with pytest.raises(TypeError):
+        setattr(options, field, value)
+
+
+def test_options_store_what_is_assigned():
+    options = pyhalvex.HalvexOptions()
+    options.dimensions = 3
+    options.type = pyhalvex.ConfigType(5)
+    options.default_mode = False
+    assert (options.dimensions, int(options.type), options.default_mode) == (3, 5, False)
+    type_ = options.type
+    options.type = pyhalvex.XT
+    assert int(type_) == 5  # reading gives a copy
+
+
+# ---- the generate road ---------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("n, type_, wire, direct", ROADS, ids=ROAD_IDS)
+@pytest.mark.parametrize("dtype", ELEMENT_TYPES, ids=lambda t: t.__name__)
+def test_generate_selects_configuration_for_each_element_type(
+    columns, make_options, generate_or_skip, config_of, n, type_, wire, direct, dtype
+):
+    arrays = typed(columns, n, dtype)
+    buffer = generate_or_skip(*arrays, make_options(type_))
+    assert isinstance(buffer, bytes)
+    assert config_of(buffer) == wire
+    reader = pyhalvex.read(buffer)
+    assert reader.dims == n
+    assert reader.type >= 1
+
+
+@pytest.mark.parametrize("n, type_, wire, direct", DIRECT_ROADS, ids=DIRECT_IDS)
+@pytest.mark.parametrize("default_mode", [True, False])
+def test_generate_equals_direct_function(columns, make_options, n, type_, wire, direct, default_mode):
+    arrays = typed(columns, n, np.float64)
+    # mixed element types in the other dimensions
+    arrays[1:] = [a.astype(t) for a, t in zip(arrays[1:], [np.float32, np.int64])]
+    views = [pyhalvex.buildQuenArray(a) for a in arrays]
+    expected = getattr(pyhalvex, direct)(*views, default_mode=default_mode)
+    assert pyhalvex.generate(*arrays, make_options(type_, default_mode)) == expected
+
+
+def test_generate_default_is_1DxP_of_buildQuenArray(columns):
+    a = columns[0]
+    assert pyhalvex.generate(a) == pyhalvex.generate_1DxP(pyhalvex.buildQuenArray(a))
+
+
+def test_default_mode_reaches_the_codec(make_options):
+    small = np.array([0.001, 0.02, 0.3, 0.45, -0.7, 0.9])
+    view = pyhalvex.buildQuenArray(small)
+    on, off = pyhalvex.generate_1DxT(view), pyhalvex.generate_1DxT(view, default_mode=False)
+    assert on != off
+    assert off == pyhalvex.generate(small, make_options(pyhalvex.XT, False))
+    assert pyhalvex.generate_1DxT(view, None) == off
+
+
+def test_options_dimensions_are_ignored_and_kept(config_of):
+    options = pyhalvex.HalvexOptions()
+    options.dimensions = 4
+    options.type = pyhalvex.XF
+    assert config_of(pyhalvex.generate(np.arange(5.0), options)) == 0x01
+    assert options.dimensions == 4
+
+
+def strided(values):
+    return np.repeat(values, 3)[::3]
+
+
+def reversed_(values):
+    return values[::-1].copy()[::-1]
+
+
+def misaligned(values):
+    raw = np.zeros(values.nbytes + 1, dtype=np.uint8)
+    out = raw[1:].view(values.dtype)
+    out[:] = values
+    assert not out.flags.aligned
+    return out
+
+
+LAYOUTS = {
+    "strided": strided,
+    "reversed": lambda v: v[::-1],
+    "reversed-twice": reversed_,
+    "broadcast": lambda v: np.broadcast_to(v[:1], v.shape),
+    "misaligned": misaligned,
+    "fortran-view": lambda v: np.asfortranarray(np.stack([v, v], axis=1))[:, 1],
+}
+
+
+@pytest.mark.parametrize("layout", sorted(LAYOUTS))
+@pytest.mark.parametrize("dtype", ELEMENT_TYPES, ids=lambda t: t.__name__)
+def test_non_contiguous_arrays_are_read_element_by_element(columns, make_options, layout, dtype):
+    make = LAYOUTS[layout]
+    a, b, c = typed(columns, 3, dtype)
+    odd = make(a)
+    same = np.ascontiguousarray(odd)
+    assert np.array_equal(odd, same, equal_nan=np.issubdtype(dtype, np.floating))
+    assert pyhalvex.generate(odd) == pyhalvex.generate(same)
+    assert pyhalvex.generate(b, odd, make_options(pyhalvex.XF)) == pyhalvex.generate(b, same, make_options(pyhalvex.XF))
+    assert pyhalvex.generate(b, c, odd) == pyhalvex.generate(b, c, same)
+
+
+def test_strided_array_is_not_read_as_contiguous():
+    base = np.arange(1.0, 41.0)
+    assert pyhalvex.generate(base[::2]) != pyhalvex.generate(base[:20])
+
+
+@pytest.mark.parametrize("position", [0, 1])
+def test_arrays_of_2_31_elements_are_refused(position):
+    huge = np.lib.stride_tricks.as_strided(np.zeros(1), shape=(2**31,), strides=(0,))
+    arrays = [np.zeros(3), np.zeros(3)]
+    arrays[position] = huge
+    with pytest.raises(ValueError, match="2147483648 elements; at most 2147483647"):
+        pyhalvex.generate(*arrays)
+
+
+# ---- failures ------------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.float16, bool, np.uint32, ">f8", ">i4", np.int16, complex, object])
+def test_unsupported_element_types(dtype):
+    with pytest.raises(
+        RuntimeError, match=r"^Unsupported NumPy dtype for QuenArray\. Supported types: float64, float32, int64, int32\.$"
+    ):
+        pyhalvex.generate(np.zeros(3, dtype=dtype))
+
+
+@pytest.mark.parametrize("bad", [np.zeros((2, 3)), np.array(1.0), np.zeros((2, 3), dtype=np.uint8)])
+def test_arrays_must_be_one_dimensional(bad):
+    with pytest.raises(RuntimeError, match="^Input array must be 1-dimensional$"):
+        pyhalvex.generate(bad)
+
+
+def test_views_are_made_before_options_are_checked(make_options):
+    with pytest.raises(RuntimeError, match="^Input array must be 1-dimensional$"):
+        pyhalvex.generate(np.zeros(3), np.zeros((2, 3)), make_options(pyhalvex.XT))
+
+
+@pytest.mark.parametrize("n", [2, 3, 4])
+def test_tiny_exists_only_in_one_dimension(make_options, n):
+    with pytest.raises(ValueError, match=f"^Unsupported configuration type for {n}D$"):
+        pyhalvex.generate(*[np.zeros(3)] * n, make_options(pyhalvex.XT))
+
+
+@pytest.mark.parametrize("n", [1, 2, 3, 4])
+def test_unknown_config_type_value(make_options, n):
+    with pytest.raises(ValueError, match=f"^Unsupported configuration type for {n}D$"):
+        pyhalvex.generate(*[np.zeros(3)] * n, make_options(pyhalvex.ConfigType(5)))
+
+
+@pytest.mark.parametrize("type_", [pyhalvex.XP, pyhalvex.XF], ids=["XP", "XF"])
+def test_unequal_lengths_in_three_dimensions(make_options, type_):
+    with pytest.raises(ValueError, match="^Dimensions must be of equal length$"):
+        pyhalvex.generate(np.zeros(3), np.zeros(3), np.zeros(4), make_options(type_))
+
+
+def test_unequal_lengths_in_2DxP():
+    with pytest.raises(ValueError, match="^Dimensions must be of equal length$"):
+        pyhalvex.generate(np.zeros(3), np.zeros(4))
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        (np.zeros(3), None),
+        ([1.0, 2.0],),
+        (None,),
+        (np.zeros(3),) * 5,
+        (np.zeros(3), 1),
+        (np.zeros(3), np.zeros(3), pyhalvex.XF),
+    ],
+    ids=["options-None", "list", "None", "five-arrays", "options-int", "options-enum"],
+)
+def test_generate_refuses_argument_types(args):
+    with pytest.raises(TypeError, match="incompatible function arguments"):
+        pyhalvex.generate(*args)
+
+
+def test_generate_refuses_quen_array():
+    with pytest.raises(TypeError):
+        pyhalvex.generate(pyhalvex.buildQuenArray(np.zeros(3)))
+
+
+@pytest.mark.parametrize("n, type_, wire, direct", DIRECT_ROADS, ids=DIRECT_IDS)
+def test_direct_functions_take_only_quen_arrays(n, type_, wire, direct, config_of):
+    function = getattr(pyhalvex, direct)
+    view = pyhalvex.buildQuenArray(np.arange(1.0, 6.0))
+    assert config_of(function(*[view] * n)) == wire
+    for bad in (np.arange(1.0, 6.0), None, [1.0, 2.0]):
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            function(*[view] * (n - 1), bad)
+    with pytest.raises(TypeError):
+        function(*[view] * n, default_mode="yes")
