@@ -28,6 +28,15 @@ int module_exec(PyObject* module) {
   return -1;
 }
 
+// The binding layer's standard entry step: count the interpreter, then create or find its internals.
+void ensureBindingInternals() {
+#if PYBIND11_VERSION_MAJOR > 3 || (PYBIND11_VERSION_MAJOR == 3 && PYBIND11_VERSION_MINOR >= 1)
+  py::detail::ensure_internals();
+#else
+  PYBIND11_ENSURE_INTERNALS_READY
+#endif
+}
+
 PyModuleDef_Slot* moduleSlots() {
   static PyModuleDef_Slot slots[] = {
       {Py_mod_exec, reinterpret_cast<void*>(&module_exec)},
@@ -54,7 +63,7 @@ extern "C" PYBIND11_EXPORT PyObject* PyInit_pyhalvex() {
     return nullptr;
   }
   try {
-    py::detail::ensure_internals();
+    ensureBindingInternals();
   } catch (py::error_already_set& e) {
     py::raise_from(e, PyExc_ImportError, "initialization failed");
     return nullptr;

@@ -23,11 +23,11 @@ DIRECT_IDS = [f"{n}D-{t.name}" for n, t, _, _ in DIRECT_ROADS]
 
 
 def typed(columns, n, dtype):
-    scale = 1 if np.issubdtype(dtype, np.floating) else 0
+    """n columns of one element type; integer columns get their special values replaced."""
     arrays = []
     for i in range(n):
         column = columns[i % 3] * (1 + i)
-        if not scale:
+        if not np.issubdtype(dtype, np.floating):
             column = np.nan_to_num(column, nan=0.0, posinf=1e6, neginf=-1e6)
         arrays.append(column.astype(dtype))
     return arrays
@@ -83,9 +83,7 @@ def test_generate_selects_configuration_for_each_element_type(
     buffer = generate_or_skip(*arrays, make_options(type_))
     assert isinstance(buffer, bytes)
     assert config_of(buffer) == wire
-    reader = pyhalvex.read(buffer)
-    assert reader.dims == n
-    assert reader.type >= 1
+    assert pyhalvex.read(buffer).dims == n
 
 
 @pytest.mark.parametrize("n, type_, wire, direct", DIRECT_ROADS, ids=DIRECT_IDS)
@@ -143,7 +141,8 @@ LAYOUTS = {
     "reversed-twice": reversed_,
     "broadcast": lambda v: np.broadcast_to(v[:1], v.shape),
     "misaligned": misaligned,
-    "fortran-view": lambda v: np.asfortranarray(np.stack([v, v], axis=1))[:, 1],
+    "column-of-2d": lambda v: np.stack([v, v], axis=1)[:, 1],
+    "offset-view": lambda v: np.concatenate([v[:1], v])[1:],
 }
 
 

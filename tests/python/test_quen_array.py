@@ -26,24 +26,24 @@ def misaligned(values, dtype):
 
 
 # argument, expected type, whether the argument's own memory is viewed
-CASES = [
-    (np.zeros(5, dtype=np.float64), pyhalvex.Double, True),
-    (np.zeros(5, dtype=np.float32), pyhalvex.Float, True),
-    (np.zeros(5, dtype=np.int32), pyhalvex.Int32, True),
-    (np.zeros(5, dtype=np.int64), pyhalvex.Int64, True),
-    ([1, 2, 3], pyhalvex.Double, False),
-    ((1.5, 2.5), pyhalvex.Double, False),
-    (np.zeros(4, dtype=np.int16), pyhalvex.Double, False),
-    (np.zeros(4, dtype=bool), pyhalvex.Double, False),
-    (np.zeros(8, dtype=np.float32)[::2], pyhalvex.Double, False),
-    (np.zeros(8, dtype=np.int64)[::-1], pyhalvex.Double, False),
-    (np.broadcast_to(np.int32(3), (6,)), pyhalvex.Double, False),
-    (misaligned([1.0, 2.0, 3.0], np.float64), pyhalvex.Double, False),
-    (np.zeros(0), pyhalvex.Double, True),
-]
+CASES = {
+    "float64": (np.zeros(5, dtype=np.float64), pyhalvex.Double, True),
+    "float32": (np.zeros(5, dtype=np.float32), pyhalvex.Float, True),
+    "int32": (np.zeros(5, dtype=np.int32), pyhalvex.Int32, True),
+    "int64": (np.zeros(5, dtype=np.int64), pyhalvex.Int64, True),
+    "empty": (np.zeros(0), pyhalvex.Double, True),
+    "list-of-ints": ([1, 2, 3], pyhalvex.Double, False),
+    "tuple": ((1.5, 2.5), pyhalvex.Double, False),
+    "int16": (np.zeros(4, dtype=np.int16), pyhalvex.Double, False),
+    "bool": (np.zeros(4, dtype=bool), pyhalvex.Double, False),
+    "strided-float32": (np.zeros(8, dtype=np.float32)[::2], pyhalvex.Double, False),
+    "reversed-int64": (np.zeros(8, dtype=np.int64)[::-1], pyhalvex.Double, False),
+    "broadcast-int32": (np.broadcast_to(np.int32(3), (6,)), pyhalvex.Double, False),
+    "misaligned-float64": (misaligned([1.0, 2.0, 3.0], np.float64), pyhalvex.Double, False),
+}
 
 
-@pytest.mark.parametrize("values, type_, in_place", CASES, ids=lambda c: repr(c)[:40])
+@pytest.mark.parametrize("values, type_, in_place", CASES.values(), ids=CASES.keys())
 def test_build_picks_overload_and_views_without_copy_only_when_it_can(values, type_, in_place):
     view = pyhalvex.buildQuenArray(values)
     assert view.type == type_
@@ -106,3 +106,19 @@ def test_huge_array_is_refused_before_any_copy():
         pyhalvex.buildQuenArray(huge)
     with pytest.raises(ValueError, match="2147483653 elements"):
         pyhalvex.buildQuenArray(np.broadcast_to(np.int8(1), (2**31 + 5,)))
+
+
+@pytest.mark.parametrize(
+    "values",
+    [
+        np.arange(1.0, 21.0)[::2],
+        np.arange(1, 21, dtype=np.int64)[::-1],
+        np.broadcast_to(np.float32(2.5), (7,)),
+        misaligned([0.5, 1.5, 2.5, 3.5], np.float64),
+        misaligned([1, 2, 3], np.int32),
+    ],
+    ids=["strided", "reversed", "broadcast", "misaligned-float64", "misaligned-int32"],
+)
+def test_converted_view_holds_the_values_in_order(values):
+    expected = pyhalvex.generate(np.array(values, dtype=np.float64))
+    assert pyhalvex.generate_1DxP(pyhalvex.buildQuenArray(values)) == expected

@@ -25,8 +25,9 @@ struct Policy1DxF {
 }  // namespace
 
 std::unique_ptr<TrieNode16> execCreateAndInsert_TrieNode16(SpecialValueCounts& counts, uint64_t& trieSize,
-                                                        const QuenArray& array, bool default_mode) {
-  return halvex::core::schema::trie1d::fill1D<insertintoTrieNode16, TrieNode16>(counts, trieSize, array, default_mode);
+                                                           const QuenArray& array, bool default_mode) {
+  using halvex::core::schema::trie1d::fill1D;
+  return fill1D<insertintoTrieNode16, TrieNode16>(counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxF(const TrieNode16& root, const SpecialValueCounts& counts, uint64_t trieSize) {

@@ -25,8 +25,9 @@ struct Policy1DxP {
 }  // namespace
 
 std::unique_ptr<TrieNode20> execCreateAndInsert_TrieNode20(SpecialValueCounts& counts, uint64_t& trieSize,
-                                                        const QuenArray& array, bool default_mode) {
-  return halvex::core::schema::trie1d::fill1D<insertintoTrieNode20, TrieNode20>(counts, trieSize, array, default_mode);
+                                                           const QuenArray& array, bool default_mode) {
+  using halvex::core::schema::trie1d::fill1D;
+  return fill1D<insertintoTrieNode20, TrieNode20>(counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValueCounts& counts, uint64_t trieSize) {

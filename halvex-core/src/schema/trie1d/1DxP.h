@@ -18,16 +18,18 @@ std::vector<uint8_t> generate_1DxP(const QuenArray& array, bool default_mode);
 
 // Fill: creates the root (trie size 3104) and inserts every regular value; special values are only counted.
 std::unique_ptr<TrieNode20> execCreateAndInsert_TrieNode20(SpecialValueCounts& counts, uint64_t& trieSize,
-                                                        const QuenArray& array, bool default_mode);
+                                                           const QuenArray& array, bool default_mode);
 
 // Counts one regular value (bit pattern of its double) along its key's path.
-HALVEX_FORCEINLINE void insertintoTrieNode20(TrieNode20& root, uint64_t value, uint64_t& trieSize, bool default_mode) {
+HALVEX_FORCEINLINE void insertintoTrieNode20(TrieNode20& root, uint64_t value, uint64_t& trieSize,
+                                          bool default_mode) {
   countKeyPath<8, 6, 6>(root, encode_key_20b(value, default_mode), trieSize);
 }
 
 // Row loop, one instance per element type.
 template <class T>
-inline constexpr auto insertRows_TrieNode20 = &halvex::core::schema::trie1d::insertRows1D<insertintoTrieNode20, TrieNode20, T>;
+inline constexpr auto insertRows_TrieNode20 =
+    &halvex::core::schema::trie1d::insertRows1D<insertintoTrieNode20, TrieNode20, T>;
 
 // Output step: header and serialized trie.
 std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValueCounts& counts, uint64_t trieSize);

@@ -25,8 +25,9 @@ struct Policy1DxT {
 }  // namespace
 
 std::unique_ptr<TrieNode13> execCreateAndInsert_TrieNode13(SpecialValueCounts& counts, uint64_t& trieSize,
-                                                        const QuenArray& array, bool default_mode) {
-  return halvex::core::schema::trie1d::fill1D<insertintoTrieNode13, TrieNode13>(counts, trieSize, array, default_mode);
+                                                           const QuenArray& array, bool default_mode) {
+  using halvex::core::schema::trie1d::fill1D;
+  return fill1D<insertintoTrieNode13, TrieNode13>(counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxT(const TrieNode13& root, const SpecialValueCounts& counts, uint64_t trieSize) {

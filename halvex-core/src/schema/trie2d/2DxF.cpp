@@ -28,7 +28,9 @@ struct Policy2DxF {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxF(root, out, true); }
 };
 
-void logNullRoot() { HALVEX_LOG_ERROR(coreLogger(), "insertintoTLETrie_2D_88", "Root is null in insertintoTLETrie_2D_88."); }
+void logNullRoot() {
+  HALVEX_LOG_ERROR(coreLogger(), "insertintoTLETrie_2D_88", "Root is null in insertintoTLETrie_2D_88.");
+}
 
 void logUnequalLengths() {
   HALVEX_LOG_ERROR(coreLogger(), "execCreateAndInsert_2D", "Length of Dimension-1 and Dimension-2 is not equal");
@@ -45,7 +47,7 @@ void insertintoTLETrie_2D_88(Root2DxF* root, uint32_t key, uint32_t slot, uint32
 }
 
 std::unique_ptr<Root2DxF> execCreateAndInsert_2D(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,
-                                          std::unique_ptr<SpecialValueCounts>& counts, bool default_mode) {
+                                                 std::unique_ptr<SpecialValueCounts>& counts, bool default_mode) {
   int32_t rows = dim1.length;
   if (dim1.length != dim2.length) {
     logUnequalLengths();

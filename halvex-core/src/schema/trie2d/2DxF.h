@@ -21,7 +21,7 @@ std::vector<uint8_t> generate_2DxF(const QuenArray& dim1, const QuenArray& dim2,
 // Fill: logs "Length of Dimension-1 and Dimension-2 is not equal" when the lengths differ and then inserts
 // the rows both columns have; otherwise every row.
 std::unique_ptr<Root2DxF> execCreateAndInsert_2D(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,
-                                          std::unique_ptr<SpecialValueCounts>& counts, bool default_mode);
+                                                 std::unique_ptr<SpecialValueCounts>& counts, bool default_mode);
 
 // Counts one row: root slot 0-63, regular mask 0-3 (dimension 1 in bit 1). A null root is logged and the row
 // dropped; a slot of 64 or more, or a one-value key wider than 8 bits, throws std::out_of_range.
@@ -38,7 +38,8 @@ struct Codec2DxF {
   static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_8b(bits, default_mode); }
   static uint32_t combine(uint32_t c1, uint32_t c2) { return combine_chunks_8b_temp(c1, c2); }
   // The fill's root is never null, so its rows skip the null test of insertintoTLETrie_2D_88.
-  static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t& trie_size) {
+  HALVEX_FORCEINLINE static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask,
+                                        uint64_t& trie_size) {
     insertTLE2D<kWidth>(root, key, slot, mask, trie_size);
   }
 };
@@ -53,4 +54,5 @@ class Generator2DxF : public api::HalvexGenerator {
 
 // Row loop, one instance per pair of element types.
 template <class T1, class T2>
-inline constexpr auto insertRows_2D = &halvex::core::schema::trie2d::insertRows2D<halvex::core::schema::trie2d::Codec2DxF, T1, T2>;
+inline constexpr auto insertRows_2D =
+    &halvex::core::schema::trie2d::insertRows2D<halvex::core::schema::trie2d::Codec2DxF, T1, T2>;

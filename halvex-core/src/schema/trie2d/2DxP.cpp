@@ -27,7 +27,9 @@ struct Policy2DxP {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxP(root, out, true); }
 };
 
-void logNullRoot() { HALVEX_LOG_ERROR(coreLogger(), "insertintoTLETrie_2D_option3", "Root is null in insertintoTLETrie_2D_option3."); }
+void logNullRoot() {
+  HALVEX_LOG_ERROR(coreLogger(), "insertintoTLETrie_2D_option3", "Root is null in insertintoTLETrie_2D_option3.");
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void insertintoTLETrie_2D_option3(Root2DxP* root, uint32_t key, uint32_t slot, u
 }
 
 std::unique_ptr<Root2DxP> execCreateAndInsert_2D_2x10(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,
-                                          std::unique_ptr<SpecialValueCounts>& counts, bool default_mode) {
+                                                      std::unique_ptr<SpecialValueCounts>& counts, bool default_mode) {
   if (dim1.length != dim2.length) throw std::invalid_argument("Dimensions must be of equal length");
   return fill2D<Codec2DxP>(dim1, dim2, dim1.length, trieSize, counts, default_mode);
 }

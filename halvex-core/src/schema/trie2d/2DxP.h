@@ -21,7 +21,7 @@ std::vector<uint8_t> generate_2DxP(const QuenArray& dim1, const QuenArray& dim2,
 // Fill: throws std::invalid_argument "Dimensions must be of equal length" before creating anything when the
 // lengths differ; otherwise creates the root and inserts every row.
 std::unique_ptr<Root2DxP> execCreateAndInsert_2D_2x10(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,
-                                          std::unique_ptr<SpecialValueCounts>& counts, bool default_mode);
+                                                      std::unique_ptr<SpecialValueCounts>& counts, bool default_mode);
 
 // Counts one row: root slot 0-63, regular mask 0-3 (dimension 1 in bit 1). A null root is logged and the row
 // dropped; a slot of 64 or more, or a one-value key wider than 10 bits, throws std::out_of_range.
@@ -38,7 +38,8 @@ struct Codec2DxP {
   static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
   static uint32_t combine(uint32_t c1, uint32_t c2) { return static_cast<uint32_t>(combine_chunks_10b(c1, c2)); }
   // The fill's root is never null, so its rows skip the null test of insertintoTLETrie_2D_option3.
-  static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t& trie_size) {
+  HALVEX_FORCEINLINE static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask,
+                                        uint64_t& trie_size) {
     insertTLE2D<kWidth>(root, key, slot, mask, trie_size);
   }
 };
@@ -53,4 +54,5 @@ class Generator2DxP : public api::HalvexGenerator {
 
 // Row loop, one instance per pair of element types.
 template <class T1, class T2>
-inline constexpr auto insertRows_2D_2x10 = &halvex::core::schema::trie2d::insertRows2D<halvex::core::schema::trie2d::Codec2DxP, T1, T2>;
+inline constexpr auto insertRows_2D_2x10 =
+    &halvex::core::schema::trie2d::insertRows2D<halvex::core::schema::trie2d::Codec2DxP, T1, T2>;

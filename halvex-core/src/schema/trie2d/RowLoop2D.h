@@ -75,7 +75,8 @@ HALVEX_FORCEINLINE void insertTLE2D(Root& root, uint32_t key, uint32_t slot, uin
   if (slot >= Root::kSlots || ((mask == 1 || mask == 2) && key >> W)) throwPresenceOutOfRange();
   bumpSlot(root, slot);
   if (mask == 0 || mask > 3) return;
-  auto& node = childAt(root, slot, trie_size);
+  auto* level1 = root.child[slot].get();
+  auto& node = level1 ? *level1 : createChild(root, slot, trie_size);
   if (mask == 3)
     countKeyPath<W, W>(node, key, trie_size);
   else
