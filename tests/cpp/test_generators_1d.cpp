@@ -12,6 +12,7 @@
 
 #include "BruteForce.h"
 #include "LogCapture.h"
+#include "PayloadTestUtil.h"
 #include "common/Header.h"
 #include "registry/GeneratorRegistry.h"
 #include "schema/trie1d/1DxF.h"
@@ -256,4 +257,28 @@ TEST(Generators1D, RegistryFactories) {
     ASSERT_NE(generator, nullptr);
     EXPECT_EQ(generator->generate({&column}, false), c.generate(column, false));
   }
+}
+
+// Large columns are counted through a flat histogram; the trie and its size must equal the per-row inserts'.
+TEST(Generators1D, HistogramPathMatchesRowInserts) {
+  const auto column = bruteforce::sampleColumn<double>(140000, 9);
+  const QuenArray view{column.data(), static_cast<int32_t>(column.size()), Quen_dtype::Double};
+  auto check = [&](auto fill, auto rowLoop, auto tag) {
+    using Root = std::remove_pointer_t<decltype(tag)>;
+    for (bool mode : {true, false}) {
+      SpecialValueCounts fastCounts, rowCounts;
+      uint64_t fastSize = 0;
+      auto fast = fill(fastCounts, fastSize, view, mode);
+      auto rows = makeZeroNode<Root>();
+      uint64_t rowSize = Root::kWeight;
+      rowLoop(column.data(), view.length, rowCounts, *rows, rowSize, mode);
+      EXPECT_TRUE(payload_test::sameTrie(*fast, *rows));
+      EXPECT_EQ(fastSize, rowSize);
+      EXPECT_EQ(fastCounts.neg_zero_count, rowCounts.neg_zero_count);
+      EXPECT_EQ(fastCounts.nan_count, rowCounts.nan_count);
+    }
+  };
+  check(execCreateAndInsert_TrieNode13, insertRows_TrieNode13<double>, static_cast<TrieNode13*>(nullptr));
+  check(execCreateAndInsert_TrieNode16, insertRows_TrieNode16<double>, static_cast<TrieNode16*>(nullptr));
+  check(execCreateAndInsert_TrieNode20, insertRows_TrieNode20<double>, static_cast<TrieNode20*>(nullptr));
 }

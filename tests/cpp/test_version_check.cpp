@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../python/VersionCheck.h"
+#include "VersionCheck.h"
 
 namespace {
 

@@ -56,19 +56,21 @@ struct LogCode {
 // bit 62) are held at m = 0 so no shift goes negative.
 template <int M, int P>
 HALVEX_BITS_CONSTEXPR LogCode logCode(uint64_t bits, bool default_mode) noexcept {
+  // Written without data-dependent branches (selects only): mixed-sign, mixed-magnitude columns would
+  // otherwise mispredict on every other row.
   const int e = biasedExponent(bits);
-  int d = e >= kExponentBias ? e - kExponentBias : kExponentBias - e;
-  if (default_mode && e < kExponentBias) d -= 1;
+  const bool below = e < kExponentBias;
+  const int d = below ? kExponentBias - e - static_cast<int>(default_mode) : e - kExponentBias;
   const uint64_t w = (static_cast<uint64_t>(d) << 52) | (bits & kFractionMask);
   // W = 0 (±1, or ±0.5 in default mode) behaves like a leading one at bit 0: m = M, p = 0.
   const int b = highestBit64(w | 1);
+  // m = 61 - b clamped to [0, M]; infinities and NaN (d = 1024, leading one at bit 62) stay at m = 0.
   const int lead = 61 - b;
+  const int m = lead < 0 ? 0 : (lead > M ? M : lead);
+  // Below the cap p is the P bits under the leading one; at the cap, the P bits under bit 62 - M.
+  const int top = b > 62 - M ? b : 62 - M;
   constexpr uint64_t pMask = (uint64_t{1} << P) - 1;
-  if (lead < M) {
-    const uint32_t m = lead < 0 ? 0u : static_cast<uint32_t>(lead);
-    return {m, static_cast<uint32_t>((w >> (b - P)) & pMask)};
-  }
-  return {static_cast<uint32_t>(M), static_cast<uint32_t>((w >> (62 - M - P)) & pMask)};
+  return {static_cast<uint32_t>(m), static_cast<uint32_t>((w >> (top - P)) & pMask)};
 }
 
 // Chunk layout: m, then p.

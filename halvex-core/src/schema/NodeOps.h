@@ -87,6 +87,16 @@ HALVEX_FORCEINLINE void countKeyPath(NodeT& node, uint64_t key, uint64_t& trie_s
   }
 }
 
+// Adds n rows of one key along its path (a key taken from a flat histogram); same cut as countKeyPath.
+template <int W, int... Rest, class NodeT>
+inline void addKeyPath(NodeT& node, uint64_t key, uint32_t n, uint64_t& trie_size) {
+  constexpr int kBelow = (0 + ... + Rest);
+  const auto slot = static_cast<std::size_t>((key >> kBelow) & ((uint64_t{1} << W) - 1));
+  if constexpr (NodeT::kHasPresence) node.presence.set(slot);
+  node.counts[slot] += n;
+  if constexpr (sizeof...(Rest) > 0) addKeyPath<Rest...>(childAt(node, slot, trie_size), key, n, trie_size);
+}
+
 // ---- Precise and Fast nodes of the three- and four-dimensional tries -----------------------------------------
 
 #include <stdexcept>
