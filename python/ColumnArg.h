@@ -3,8 +3,8 @@
 // when the binding layer allows conversion.
 //
 // Like pybind11's array_t<T, c_style> argument, with two differences: an array of 2^31 or more
-// elements is refused before NumPy copies it, and the array is also aligned, so a misaligned
-// argument is converted instead of being viewed in place.
+// elements is refused before NumPy copies it, and a misaligned array of the right element type is
+// read through an aligned copy of the same type instead of being viewed in place.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -30,13 +30,17 @@ struct type_caster<halvex::python::ColumnArg<T>> {
   bool load(handle src, bool convert) {
     const auto& api = npy_api::get();
     if (!convert) {
-      if (!Array::check_(src) || (array_proxy(src.ptr())->flags & npy_api::NPY_ARRAY_ALIGNED_) == 0) return false;
+      if (!Array::check_(src)) return false;
       halvex::python::refuseOversized(src);
-      value.array = reinterpret_borrow<object>(src);
-      return true;
+      if (array_proxy(src.ptr())->flags & npy_api::NPY_ARRAY_ALIGNED_) {
+        value.array = reinterpret_borrow<object>(src);
+        return true;
+      }
+    } else {
+      halvex::python::refuseOversized(src);
     }
-    halvex::python::refuseOversized(src);
-    // Safe casts only (no forced cast); a refusal lets the next overload try.
+    // Safe casts only (no forced cast); a refusal lets the next overload try. Without conversion this
+    // only realigns an array of the right element type.
     PyObject* converted = api.PyArray_FromAny_(
         src.ptr(), dtype::of<T>().release().ptr(), 0, 0,
         npy_api::NPY_ARRAY_ENSUREARRAY_ | npy_api::NPY_ARRAY_C_CONTIGUOUS_ | npy_api::NPY_ARRAY_ALIGNED_, nullptr);

@@ -1,6 +1,7 @@
 // ConfigWire, HalvexHeader, HalvexReader and read (from bytes or from a file).
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <stdexcept>
@@ -27,6 +28,9 @@ using core::common::HalvexHeader;
 using core::io::HalvexReader;
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
+  // A directory opens as a stream on some systems; it is no buffer file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("Failed to open file: " + path);
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) throw std::runtime_error("Failed to open file: " + path);
   const std::streamoff size = file.tellg();

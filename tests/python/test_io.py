@@ -1,3 +1,4 @@
+import re
 import gc
 import os
 import weakref
@@ -158,10 +159,10 @@ def test_read_of_empty_input(tmp_path):
             pyhalvex.read(source)
 
 
-def test_read_of_missing_file(tmp_path):
-    missing = str(tmp_path / "nowhere" / "buffer.hlvx")
-    with pytest.raises(RuntimeError, match=f"^Failed to open file: {missing}$"):
-        pyhalvex.read(missing)
+def test_read_of_missing_file_or_directory(tmp_path):
+    for path in (str(tmp_path / "nowhere" / "buffer.hlvx"), str(tmp_path)):
+        with pytest.raises(RuntimeError, match=f"^Failed to open file: {re.escape(path)}$"):
+            pyhalvex.read(path)
 
 
 @pytest.mark.parametrize("offset, value, message", [(0, 0x00, "Invalid Halvex magic bytes"), (20, 0xFF, "Header CRC-32 mismatch")])

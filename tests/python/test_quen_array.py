@@ -40,6 +40,8 @@ CASES = {
     "reversed-int64": (np.zeros(8, dtype=np.int64)[::-1], pyhalvex.Double, False),
     "broadcast-int32": (np.broadcast_to(np.int32(3), (6,)), pyhalvex.Double, False),
     "misaligned-float64": (misaligned([1.0, 2.0, 3.0], np.float64), pyhalvex.Double, False),
+    "misaligned-float32": (misaligned([1.0, 2.0, 3.0], np.float32), pyhalvex.Float, False),
+    "misaligned-int64": (misaligned([1, 2, 3], np.int64), pyhalvex.Int64, False),
 }
 
 

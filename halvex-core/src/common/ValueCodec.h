@@ -46,6 +46,14 @@ HALVEX_BITS_CONSTEXPR int highestBit64(uint64_t x) noexcept {
 #endif
 }
 
+// Highest set bit of w for w >= 2^10; 10 for smaller w.
+inline int highestBitViaDouble(uint64_t w) noexcept {
+  const double v = static_cast<double>(static_cast<int64_t>((w >> 10) | 1));
+  uint64_t vb;
+  std::memcpy(&vb, &v, sizeof vb);
+  return static_cast<int>(vb >> 52) - 1023 + 10;
+}
+
 struct LogCode {
   uint32_t m;  // magnitude field, 0..M
   uint32_t p;  // precision field, P bits
@@ -55,15 +63,17 @@ struct LogCode {
 // below bit 61 (capped at M), p holds the next P bits. Infinities and NaN (d = 1024, leading one at
 // bit 62) are held at m = 0 so no shift goes negative.
 template <int M, int P>
-HALVEX_BITS_CONSTEXPR LogCode logCode(uint64_t bits, bool default_mode) noexcept {
+inline LogCode logCode(uint64_t bits, bool default_mode) noexcept {
   // Written without data-dependent branches (selects only): mixed-sign, mixed-magnitude columns would
   // otherwise mispredict on every other row.
   const int e = biasedExponent(bits);
   const bool below = e < kExponentBias;
   const int d = below ? kExponentBias - e - static_cast<int>(default_mode) : e - kExponentBias;
   const uint64_t w = (static_cast<uint64_t>(d) << 52) | (bits & kFractionMask);
-  // W = 0 (±1, or ±0.5 in default mode) behaves like a leading one at bit 0: m = M, p = 0.
-  const int b = highestBit64(w | 1);
+  // Highest set bit of W through an exact integer-to-double conversion (cheaper than a bit scan on
+  // baseline x86-64): W >> 10 < 2^53 converts exactly. Below 2^10 any b <= 10 gives m = M, p = 0, as
+  // does W = 0 (±1, or ±0.5 in default mode).
+  const int b = highestBitViaDouble(w);
   // m = 61 - b clamped to [0, M]; infinities and NaN (d = 1024, leading one at bit 62) stay at m = 0.
   const int lead = 61 - b;
   const int m = lead < 0 ? 0 : (lead > M ? M : lead);
@@ -75,14 +85,14 @@ HALVEX_BITS_CONSTEXPR LogCode logCode(uint64_t bits, bool default_mode) noexcept
 
 // Chunk layout: m, then p.
 template <int M, int P>
-HALVEX_BITS_CONSTEXPR uint32_t encodeChunk(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encodeChunk(uint64_t bits, bool default_mode) noexcept {
   const LogCode c = logCode<M, P>(bits, default_mode);
   return (c.m << P) | c.p;
 }
 
 // One-dimensional key layout: sign, below-one, m (4 bits), p.
 template <int P>
-HALVEX_BITS_CONSTEXPR uint32_t encodeKey(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encodeKey(uint64_t bits, bool default_mode) noexcept {
   const LogCode c = logCode<15, P>(bits, default_mode);
   const uint32_t sign = static_cast<uint32_t>(bits >> 63);
   const uint32_t below = biasedExponent(bits) < kExponentBias ? 1u : 0u;
@@ -163,25 +173,25 @@ constexpr double int32ToDouble(int32_t v) noexcept { return static_cast<double>(
 constexpr double int64ToDouble(int64_t v) noexcept { return static_cast<double>(v); }
 
 // 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
-HALVEX_BITS_CONSTEXPR uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeChunk<15, 6>(bits, default_mode);
 }
 
 // 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
-HALVEX_BITS_CONSTEXPR uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeChunk<7, 5>(bits, default_mode);
 }
 
 // One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
-HALVEX_BITS_CONSTEXPR uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeKey<7>(bits, default_mode);
 }
 
-HALVEX_BITS_CONSTEXPR uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeKey<10>(bits, default_mode);
 }
 
-HALVEX_BITS_CONSTEXPR uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
+inline uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeKey<14>(bits, default_mode);
 }
 
