@@ -17,18 +17,23 @@ std::vector<uint8_t> serializeCompactBooleanArray(const BooleanArray& bits) {
   return out;
 }
 
-std::vector<uint64_t> deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position,
-                                                     size_t word_count) {
-  std::vector<uint64_t> words;
-  words.reserve(word_count);
+bool deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position, size_t word_count,
+                                    uint64_t* words) {
   for (size_t i = 0; i < word_count; ++i) {
     if (position > buffer.size() || buffer.size() - position < 8) {
       HALVEX_LOG_ERROR(halvex::core::common::coreLogger(), "deserializeCompactBooleanArray",
                        "Buffer underflow when attempting to deserialize compact BooleanArray.");
-      return {};
+      return false;
     }
-    words.push_back(readU64LE(buffer.data() + position));
+    words[i] = readU64LE(buffer.data() + position);
     position += 8;
   }
+  return true;
+}
+
+std::vector<uint64_t> deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position,
+                                                     size_t word_count) {
+  std::vector<uint64_t> words(word_count);
+  if (!deserializeCompactBooleanArray(buffer, position, word_count, words.data())) return {};
   return words;
 }

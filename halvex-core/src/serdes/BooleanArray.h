@@ -32,3 +32,7 @@ std::vector<uint8_t> serializeCompactBooleanArray(const BooleanArray& bits);
 // `word_count` words from `position`; an empty result (logged) when the buffer runs out.
 std::vector<uint64_t> deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position,
                                                      size_t word_count);
+
+// The same read into `words` (room for `word_count`); false (logged) when the buffer runs out.
+bool deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position, size_t word_count,
+                                    uint64_t* words);

@@ -15,3 +15,6 @@ std::vector<uint8_t> serializeCounts(const uint32_t* counts, size_t slot_count);
 
 // `value_count` values from `position`; a shorter result (logged) on truncated or malformed input.
 std::vector<uint32_t> deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count);
+
+// The same read into `values` (room for `value_count`); false (logged) on truncated or malformed input.
+bool deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count, uint32_t* values);
