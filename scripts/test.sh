@@ -34,7 +34,7 @@ if compgen -G "fuzz/fuzz_*.cpp" >/dev/null; then
   halvex_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVEX_TESTS=OFF -DHALVEX_PYTHON=OFF -DHALVEX_FUZZ=ON
   cmake --build build-fuzz -j "$JOBS" --target halvex-fuzz
   if [ "${CI:-}" = "true" ] && [ -f scripts/fuzz.sh ]; then
-    FUZZ_BUILD_DIR="$ROOT/build-fuzz" FUZZ_SECONDS="${FUZZ_SECONDS:-30}" bash scripts/fuzz.sh
+    FUZZ_BUILD_DIR="$ROOT/build-fuzz" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh
   fi
 fi
 
