@@ -391,3 +391,16 @@ TEST(ValueCodec, ChunksStayInRange) {
 }
 
 }  // namespace
+
+// The Fast chunk is a lookup on exponent and top fraction bits; it must agree with the log code everywhere.
+TEST(ValueCodec, FastChunkLookupMatchesLogCode) {
+  std::mt19937_64 rng(11);
+  for (uint64_t top = 0; top < (uint64_t{1} << 14); ++top) {  // sign, exponent, fraction bits 51..50
+    for (int k = 0; k < 4; ++k) {
+      const uint64_t low = k == 0 ? 0 : (k == 1 ? (uint64_t{1} << 50) - 1 : rng() & ((uint64_t{1} << 50) - 1));
+      const uint64_t bits = (top << 50) | low;
+      for (bool mode : {true, false})
+        ASSERT_EQ(encode_chunk_8b(bits, mode), (halvex::codec_detail::encodeChunk<7, 5>(bits, mode))) << bits;
+    }
+  }
+}

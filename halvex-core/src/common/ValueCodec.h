@@ -177,9 +177,24 @@ inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::encodeChunk<15, 6>(bits, default_mode);
 }
 
+namespace halvex::codec_detail {
+
+// The Fast chunk depends only on the biased exponent and fraction bits 51 and 50 (m = 7 keeps just the top
+// two fraction bits; larger binade distances keep fewer), so it is one lookup of bits 62..50.
+struct Chunk8Table {
+  uint8_t code[2][1u << 13];
+  Chunk8Table() noexcept {
+    for (int mode = 0; mode < 2; ++mode)
+      for (uint64_t i = 0; i < (1u << 13); ++i) code[mode][i] = static_cast<uint8_t>(encodeChunk<7, 5>(i << 50, mode));
+  }
+};
+inline const Chunk8Table kChunk8Table;
+
+}  // namespace halvex::codec_detail
+
 // 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
 inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::encodeChunk<7, 5>(bits, default_mode);
+  return halvex::codec_detail::kChunk8Table.code[default_mode][(bits >> 50) & 0x1FFF];
 }
 
 // One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
