@@ -12,13 +12,6 @@
 
 #include "common/SpecialValueCounts.h"
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#define HALVEX_BITS_CONSTEXPR inline
-#else
-#define HALVEX_BITS_CONSTEXPR constexpr
-#endif
-
 // Class of a double in the low three bits of `value`; the upper five bits carry nothing.
 //   0 NaN, 1 +inf, 2 positive >= 1, 3 positive < 1, 4 zero, 5 negative > -1, 6 negative <= -1, 7 -inf.
 // Classes 0, 1, 4 and 7 are special, 2, 3, 5 and 6 regular.
@@ -35,16 +28,6 @@ inline constexpr int kExponentBias = 1023;
 
 constexpr int biasedExponent(uint64_t bits) noexcept { return static_cast<int>((bits >> 52) & 0x7FF); }
 
-// Index of the highest set bit; `x` must be non-zero.
-HALVEX_BITS_CONSTEXPR int highestBit64(uint64_t x) noexcept {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanReverse64(&index, x);
-  return static_cast<int>(index);
-#else
-  return 63 - __builtin_clzll(x);
-#endif
-}
 
 // Highest set bit of w for w >= 2^10; 10 for smaller w.
 inline int highestBitViaDouble(uint64_t w) noexcept {
