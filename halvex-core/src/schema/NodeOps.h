@@ -72,29 +72,26 @@ HALVEX_NOINLINE typename NodeT::child_type& createChild(NodeT& node, std::size_t
   return childAt(node, i, trie_size);
 }
 
-// Counts `key` through `node` and the levels below it: the first level takes the top W bits of the key, each
+// Adds n rows of `key` along its path from `node`: the first level takes the top W bits of the key, each
 // following level the next width of Rest. Missing children are created and weighed into trie_size. The last
 // level ends the path whatever its record type.
-//   countKeyPath<8, 5>(trieNode13, key13, size);   countKeyPath<10, 10>(node1024, key20, size);
 template <int W, int... Rest, class NodeT>
-HALVEX_FORCEINLINE void countKeyPath(NodeT& node, uint64_t key, uint64_t& trie_size) {
-  constexpr int kBelow = (0 + ... + Rest);
-  const auto slot = static_cast<std::size_t>((key >> kBelow) & ((uint64_t{1} << W) - 1));
-  bumpSlot(node, slot);
-  if constexpr (sizeof...(Rest) > 0) {
-    auto* child = node.child[slot].get();
-    countKeyPath<Rest...>(child ? *child : createChild(node, slot, trie_size), key, trie_size);
-  }
-}
-
-// Adds n rows of one key along its path (a key taken from a flat histogram); same cut as countKeyPath.
-template <int W, int... Rest, class NodeT>
-inline void addKeyPath(NodeT& node, uint64_t key, uint32_t n, uint64_t& trie_size) {
+HALVEX_FORCEINLINE void addKeyPath(NodeT& node, uint64_t key, uint32_t n, uint64_t& trie_size) {
   constexpr int kBelow = (0 + ... + Rest);
   const auto slot = static_cast<std::size_t>((key >> kBelow) & ((uint64_t{1} << W) - 1));
   if constexpr (NodeT::kHasPresence) node.presence.set(slot);
   node.counts[slot] += n;
-  if constexpr (sizeof...(Rest) > 0) addKeyPath<Rest...>(childAt(node, slot, trie_size), key, n, trie_size);
+  if constexpr (sizeof...(Rest) > 0) {
+    auto* child = node.child[slot].get();
+    addKeyPath<Rest...>(child ? *child : createChild(node, slot, trie_size), key, n, trie_size);
+  }
+}
+
+// Counts one row of `key` along its path.
+//   countKeyPath<8, 5>(trieNode13, key13, size);   countKeyPath<10, 10>(node1024, key20, size);
+template <int W, int... Rest, class NodeT>
+HALVEX_FORCEINLINE void countKeyPath(NodeT& node, uint64_t key, uint64_t& trie_size) {
+  addKeyPath<W, Rest...>(node, key, 1, trie_size);
 }
 
 // ---- Precise and Fast nodes of the three- and four-dimensional tries -----------------------------------------
