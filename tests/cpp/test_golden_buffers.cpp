@@ -1,0 +1,327 @@
+// Golden table: the bytes of generated buffers, the generators' log lines, and what the reader makes of
+// truncated and corrupted payloads (trie written back, log lines) stay exactly as recorded.
+//
+// Each row holds FNV-1a 64 hashes; a mismatch prints the value the code gives now.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <regex>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "LogCapture.h"
+#include "io/HalvexReader.h"
+#include "schema/trie1d/1DxF.h"
+#include "schema/trie1d/1DxP.h"
+#include "schema/trie1d/1DxT.h"
+#include "schema/trie2d/2DxF.h"
+#include "schema/trie2d/2DxP.h"
+#include "schema/trie3d/3DxF.h"
+#include "schema/trie3d/3DxP.h"
+#include "serdes/trie1d/1DxF.h"
+#include "serdes/trie1d/1DxP.h"
+#include "serdes/trie1d/1DxT.h"
+#include "serdes/trie2d/2DxF.h"
+#include "serdes/trie2d/2DxP.h"
+#include "serdes/trie3d/3DxF.h"
+#include "serdes/trie3d/3DxP.h"
+#include "serdes/trie4d/4DxF.h"
+#include "serdes/trie4d/4DxP.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void add(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  void add(const Bytes& b) { add(b.data(), b.size()); }
+  void add(const std::string& s) { add(reinterpret_cast<const uint8_t*>(s.data()), s.size() + 1); }
+  void add(uint64_t v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ static_cast<uint8_t>(v >> (8 * i))) * 1099511628211ull;
+  }
+};
+
+// Inputs: hand-picked edge values, then a deterministic spread over many binades and both signs.
+enum class Input { Edges, Spread, Repeats };
+
+std::vector<double> baseValues(Input input) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double dmax = std::numeric_limits<double>::max();
+  const double denorm = std::numeric_limits<double>::denorm_min();
+  switch (input) {
+    case Input::Edges:
+      return {nan, kInf, -kInf, 0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1e-300, denorm, -denorm, 1e300, dmax, -dmax,
+              3.14159, 1e-5, 123456.789, 2.0, 0.999999, 1.000001, 65535.0, 1e9, -7.25, 4e-3};
+    case Input::Spread: {
+      std::vector<double> v;
+      uint64_t s = 0x9E3779B97F4A7C15ull;
+      for (int i = 0; i < 3000; ++i) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        const int e = static_cast<int>((s >> 33) % 81) - 40;
+        const double m = 1.0 + static_cast<double>((s >> 11) & 0xFFFFF) / 1048576.0;
+        double x = std::ldexp(m, e);
+        if ((s >> 62) & 1) x = -x;
+        if (i % 97 == 0) x = (i % 2) ? nan : kInf;
+        if (i % 89 == 0) x = 0.0;
+        v.push_back(x);
+      }
+      return v;
+    }
+    case Input::Repeats: {
+      std::vector<double> v(700, 1.5);
+      v.insert(v.end(), 300, -0.25);
+      v.insert(v.end(), 5, 1e6);
+      return v;
+    }
+  }
+  return {};
+}
+
+// Column k of a row set: the base values rotated so the dimensions differ.
+std::vector<double> column(const std::vector<double>& base, int k) {
+  std::vector<double> c(base.size());
+  for (size_t i = 0; i < base.size(); ++i) c[i] = base[(i + 7 * k) % base.size()];
+  return c;
+}
+
+std::vector<float> asFloat(const std::vector<double>& v) { return std::vector<float>(v.begin(), v.end()); }
+std::vector<int32_t> asInt32(const std::vector<double>& v) {
+  std::vector<int32_t> out;
+  for (double x : v) out.push_back(std::isfinite(x) && std::fabs(x) < 2e9 ? static_cast<int32_t>(x * 1000) : -5);
+  return out;
+}
+std::vector<int64_t> asInt64(const std::vector<double>& v) {
+  std::vector<int64_t> out;
+  for (double x : v) out.push_back(std::isfinite(x) && std::fabs(x) < 9e15 ? static_cast<int64_t>(x * 77) : 1);
+  return out;
+}
+
+// Columns kept alive for the views; the element type of dimension k cycles with `mixed`.
+struct Columns {
+  std::vector<std::vector<double>> d;
+  std::vector<std::vector<float>> f;
+  std::vector<std::vector<int32_t>> i32;
+  std::vector<std::vector<int64_t>> i64;
+  std::vector<QuenArray> views;
+
+  Columns(Input input, int dims, bool mixed) {
+    const auto base = baseValues(input);
+    for (int k = 0; k < dims; ++k) {
+      d.push_back(column(base, k));
+      f.push_back(asFloat(d.back()));
+      i32.push_back(asInt32(d.back()));
+      i64.push_back(asInt64(d.back()));
+    }
+    const auto n = static_cast<int32_t>(base.size());
+    for (int k = 0; k < dims; ++k) {
+      switch (mixed ? k % 4 : 0) {
+        case 0: views.push_back({d[k].data(), n, Quen_dtype::Double}); break;
+        case 1: views.push_back({f[k].data(), n, Quen_dtype::Float}); break;
+        case 2: views.push_back({i32[k].data(), n, Quen_dtype::Int32}); break;
+        default: views.push_back({i64[k].data(), n, Quen_dtype::Int64}); break;
+      }
+    }
+  }
+};
+
+// The generate function of each configuration with its dimension count.
+struct Config {
+  const char* name;
+  int dims;
+  Bytes (*generate)(const std::vector<QuenArray>&, bool);
+};
+
+const Config kConfigs[] = {
+    {"1DxT", 1, [](const std::vector<QuenArray>& v, bool m) { return generate_1DxT(v[0], m); }},
+    {"1DxF", 1, [](const std::vector<QuenArray>& v, bool m) { return generate_1DxF(v[0], m); }},
+    {"1DxP", 1, [](const std::vector<QuenArray>& v, bool m) { return generate_1DxP(v[0], m); }},
+    {"2DxF", 2, [](const std::vector<QuenArray>& v, bool m) { return generate_2DxF(v[0], v[1], m); }},
+    {"2DxP", 2, [](const std::vector<QuenArray>& v, bool m) { return generate_2DxP(v[0], v[1], m); }},
+    {"3DxF", 3, [](const std::vector<QuenArray>& v, bool m) { return generate_3DxF(v[0], v[1], v[2], m); }},
+    {"3DxP", 3, [](const std::vector<QuenArray>& v, bool m) { return generate_3DxP(v[0], v[1], v[2], m); }},
+};
+
+const Config& config(const std::string& name) {
+  for (const auto& c : kConfigs)
+    if (name == c.name) return c;
+  throw std::runtime_error("no configuration " + name);
+}
+
+// Generation log lines without their trace IDs.
+std::string maskTrace(const std::string& line) {
+  static const std::regex kTrace("traceID: [0-9a-f-]{36}");
+  return std::regex_replace(line, kTrace, "traceID: X");
+}
+
+// Whole payload of a root that was read back, so the tree the reader built is part of the hash.
+void writePayload(const TrieNode13& r, Bytes& o) { serialize_1DxT(r, o, true); }
+void writePayload(const TrieNode16& r, Bytes& o) { serialize_1DxF(r, o, true); }
+void writePayload(const TrieNode20& r, Bytes& o) { serialize_1DxP(r, o, true); }
+void writePayload(const Root2DxF& r, Bytes& o) { serialize_2DxF(r, o, true); }
+void writePayload(const Root2DxP& r, Bytes& o) { serialize_2DxP(r, o, true); }
+void writePayload(const Root3DxF& r, Bytes& o) { serialize_3DxF(r, o, true); }
+void writePayload(const Root3DxP& r, Bytes& o) { serialize_3DxP(r, o, true); }
+void writePayload(const Root4DxF& r, Bytes& o) { serialize_4DxF(r, o, true); }
+void writePayload(const Root4DxP& r, Bytes& o) { serialize_4DxP(r, o, true); }
+
+// Reads `buffer` and folds the outcome into `fnv`: thrown text, alternative, null root, trie written back.
+void foldRead(const Bytes& buffer, Fnv& fnv) {
+  halvex::core::io::HalvexReader reader;
+  try {
+    reader.read(buffer);
+  } catch (const std::exception& e) {
+    fnv.add(std::string("throw:") + e.what());
+    return;
+  }
+  auto trie = reader.takeTrie();
+  fnv.add(static_cast<uint64_t>(trie.index()));
+  std::visit(
+      [&fnv](const auto& alt) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(alt)>, std::monostate>) {
+          if (!alt) {
+            fnv.add(std::string("null"));
+            return;
+          }
+          Bytes out;
+          writePayload(*alt, out);
+          fnv.add(out);
+        }
+      },
+      trie);
+}
+
+struct GoldenRow {
+  const char* config;
+  Input input;
+  bool mixed;
+  bool default_mode;
+  uint64_t size;
+  uint64_t bytes;  // hash of the whole buffer
+  uint64_t log;    // hash of the generation's log lines (trace IDs masked)
+};
+
+// clang-format off
+const GoldenRow kGolden[] = {
+    {"1DxT", Input::Edges, false, true, 261, 0xc0729483df485c94ull, 0xabf8f0cdba7ee39cull},
+    {"1DxT", Input::Edges, false, false, 261, 0x80a55afa08279a27ull, 0x9dec18392a4b544aull},
+    {"1DxT", Input::Spread, false, true, 1854, 0x2cf169c4f9b6b916ull, 0xa98b27476ce85fc8ull},
+    {"1DxT", Input::Spread, false, false, 1670, 0x5150873d160b6da3ull, 0x6c5b18f75a266b6cull},
+    {"1DxT", Input::Repeats, false, true, 122, 0x1aa344a15d0137ffull, 0x177265a3a78c6936ull},
+    {"1DxT", Input::Repeats, false, false, 122, 0xfdc628efbe7ffd98ull, 0x26aecca907e4730aull},
+    {"1DxF", Input::Edges, false, true, 669, 0xa572909aad1ac665ull, 0x28faa1b5c0f9d1eeull},
+    {"1DxF", Input::Edges, false, false, 669, 0x13943418f631e9d1ull, 0x4850a640204b7a50ull},
+    {"1DxF", Input::Spread, false, true, 4998, 0xa9b5935a2b79bad8ull, 0x281cca331c453328ull},
+    {"1DxF", Input::Spread, false, false, 4413, 0x98fa258b11f3973eull, 0xed7cdaafe32c13beull},
+    {"1DxF", Input::Repeats, false, true, 194, 0x41c590fa8948d195ull, 0xc458cc8cd2391fa6ull},
+    {"1DxF", Input::Repeats, false, false, 194, 0xb729df8714ec9d6eull, 0x1fda1f5df540b322ull},
+    {"1DxP", Input::Edges, false, true, 451, 0x0e510f9dce1fad1aull, 0x5ff6405c9a8d3f92ull},
+    {"1DxP", Input::Edges, false, false, 451, 0x32da21d41f89a448ull, 0xd89c8acf972196a0ull},
+    {"1DxP", Input::Spread, false, true, 21220, 0x2aca0d0a58fa63beull, 0x358d0662825c0cc4ull},
+    {"1DxP", Input::Spread, false, false, 20736, 0xdcc32c7282e4e905ull, 0x846ec7ea85fc70deull},
+    {"1DxP", Input::Repeats, false, true, 154, 0x3ab4aad746b0495eull, 0x3701a5687bccea8eull},
+    {"1DxP", Input::Repeats, false, false, 154, 0xef64ca6ded777ee5ull, 0x10bbc60252673f9aull},
+    {"2DxF", Input::Edges, false, true, 1120, 0x14a9849b3073137cull, 0x0cd99d870caf146aull},
+    {"2DxF", Input::Edges, false, false, 1120, 0xeade6d37a1f6a11full, 0x94b22169e9608ec6ull},
+    {"2DxF", Input::Spread, false, true, 26986, 0x4bb26d6820b633d3ull, 0x53974f37147330f0ull},
+    {"2DxF", Input::Spread, false, false, 26798, 0x274b7d723f5030d7ull, 0x574e95df9f01b55cull},
+    {"2DxF", Input::Spread, true, true, 26986, 0x4bb26d6820b633d3ull, 0x53974f37147330f0ull},
+    {"2DxF", Input::Spread, true, false, 26798, 0x274b7d723f5030d7ull, 0x574e95df9f01b55cull},
+    {"2DxF", Input::Repeats, false, true, 412, 0x93415300266419baull, 0x5f4317104bd42182ull},
+    {"2DxF", Input::Repeats, false, false, 412, 0x01e5d0aef393ab4cull, 0x25db5f13a7bef716ull},
+    {"2DxP", Input::Edges, false, true, 4096, 0x4b4f08d0486dc7bbull, 0x4b329eba26d2a6f8ull},
+    {"2DxP", Input::Edges, false, false, 4096, 0x435000bec5b4e122ull, 0x5b3e96a565003b8cull},
+    {"2DxP", Input::Spread, false, true, 153914, 0x04bf5520d9a8f9f4ull, 0x5024b36733269d52ull},
+    {"2DxP", Input::Spread, false, false, 148546, 0x403d6c59bd20f93eull, 0x7d68abff7c93ee26ull},
+    {"2DxP", Input::Spread, true, true, 153914, 0x04bf5520d9a8f9f4ull, 0x5024b36733269d52ull},
+    {"2DxP", Input::Spread, true, false, 148546, 0x403d6c59bd20f93eull, 0x7d68abff7c93ee26ull},
+    {"2DxP", Input::Repeats, false, true, 1372, 0xaa5331c315067ea1ull, 0xaedd28d47ec506fcull},
+    {"2DxP", Input::Repeats, false, false, 1372, 0x680fd29a401e2041ull, 0x7d8ba5c970bb0d88ull},
+    {"3DxF", Input::Edges, false, true, 2062, 0x8f032c170a4e6132ull, 0x16322d85fd0454e6ull},
+    {"3DxF", Input::Edges, false, false, 2062, 0xa66c036003dfe44eull, 0x23dcf4cd470679f0ull},
+    {"3DxF", Input::Spread, false, true, 155476, 0x60859d901ef8497cull, 0xcd56abd14d053016ull},
+    {"3DxF", Input::Spread, false, false, 155891, 0x7ce522275633d80eull, 0xe603f63100ceba88ull},
+    {"3DxF", Input::Spread, true, true, 112304, 0x40ad7b672c7ce424ull, 0x5c9ec76b4369e938ull},
+    {"3DxF", Input::Spread, true, false, 111683, 0x763f4816f365dbb7ull, 0x8f68e9797881b4c4ull},
+    {"3DxF", Input::Repeats, false, true, 949, 0xde42d7f223812cb4ull, 0x98fc7842c8b536baull},
+    {"3DxF", Input::Repeats, false, false, 949, 0x7f57ad40d0baf255ull, 0x2bbf40514bac1706ull},
+    {"3DxP", Input::Edges, false, true, 7534, 0x03485c0252ab1f8bull, 0x6bf2cd68fe3b1bc2ull},
+    {"3DxP", Input::Edges, false, false, 7534, 0xf73f01d86af655c5ull, 0x07548fcad2437fd8ull},
+    {"3DxP", Input::Spread, false, true, 599207, 0x18edb28f4924866eull, 0x407d92b25b4da43eull},
+    {"3DxP", Input::Spread, false, false, 591649, 0x45cf35c3b0495480ull, 0xaf79878c74e851a4ull},
+    {"3DxP", Input::Spread, true, true, 459090, 0x45d04f168253e99cull, 0x7e8924d11ee1c622ull},
+    {"3DxP", Input::Spread, true, false, 453619, 0xc96f21d174449f4dull, 0x505a278f5bb16588ull},
+    {"3DxP", Input::Repeats, false, true, 3253, 0x3ac3efa28b264f0aull, 0x370196f3284b2948ull},
+    {"3DxP", Input::Repeats, false, false, 3253, 0xa9201f3337134240ull, 0xaef04994e5482664ull},
+};
+// clang-format on
+
+TEST(GoldenBuffers, GeneratedBytesAndLogLinesAreUnchanged) {
+  for (const auto& row : kGolden) {
+    const auto& c = config(row.config);
+    Columns cols(row.input, c.dims, row.mixed);
+    LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
+    const Bytes buffer = c.generate(cols.views, row.default_mode);
+    Fnv bytes, log;
+    bytes.add(buffer);
+    for (const auto& line : capture.lines()) log.add(maskTrace(line));
+    SCOPED_TRACE(std::string(row.config) + " input " + std::to_string(static_cast<int>(row.input)) +
+                 (row.mixed ? " mixed" : "") + " mode " + std::to_string(row.default_mode));
+    EXPECT_EQ(buffer.size(), row.size);
+    EXPECT_EQ(bytes.h, row.bytes);
+    EXPECT_EQ(log.h, row.log);
+  }
+}
+
+struct DamageRow {
+  const char* config;
+  uint64_t outcome;  // hash of every read's outcome and log lines
+};
+
+// clang-format off
+const DamageRow kDamage[] = {
+    {"1DxT", 0xb21434c87c4c050aull},
+    {"1DxF", 0x9fbd887fdee98464ull},
+    {"1DxP", 0xec9b2f8c3bccbef9ull},
+    {"2DxF", 0x2d681d044cc07e2dull},
+    {"2DxP", 0xf0ce8c7e21a24485ull},
+    {"3DxF", 0x9155db4bc2c74014ull},
+    {"3DxP", 0x1c00920a69ecd005ull},
+};
+// clang-format on
+
+// Every truncation of a small buffer, and every payload byte set to 0x00, 0x01 and 0xFF, read back.
+TEST(GoldenBuffers, ReaderOutcomesOnDamagedPayloadsAreUnchanged) {
+  for (const auto& row : kDamage) {
+    const auto& c = config(row.config);
+    Columns cols(Input::Edges, c.dims, false);
+    const Bytes good = c.generate(cols.views, true);
+    Fnv fnv;
+    LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
+    capture.clear();
+    for (size_t cut = 49; cut <= good.size(); ++cut) foldRead(Bytes(good.begin(), good.begin() + cut), fnv);
+    for (size_t p = 49; p < good.size(); ++p) {
+      for (uint8_t v : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0xFF}}) {
+        Bytes bad = good;
+        bad[p] = v;
+        foldRead(bad, fnv);
+      }
+    }
+    Bytes extra = good;
+    extra.insert(extra.end(), {1, 2, 3});
+    foldRead(extra, fnv);
+    for (const auto& line : capture.lines()) fnv.add(line);
+    SCOPED_TRACE(row.config);
+    EXPECT_EQ(fnv.h, row.outcome);
+  }
+}
+
+}  // namespace
