@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <regex>
 #include <string>
@@ -321,6 +322,165 @@ TEST(GoldenBuffers, ReaderOutcomesOnDamagedPayloadsAreUnchanged) {
     for (const auto& line : capture.lines()) fnv.add(line);
     SCOPED_TRACE(row.config);
     EXPECT_EQ(fnv.h, row.outcome);
+  }
+}
+
+// ---- Large columns ---------------------------------------------------------------------------------------------
+// Enough rows to take every generator through its counted-then-built paths. The columns come from bit patterns
+// of a fixed sequence (no libm), so they are the same on every platform.
+
+struct SplitMix {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+};
+
+double fromBits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+// Near: exponents within a dozen binades of 1, the top `frac` fraction bits random, 1% NaN, 2% signed zeros,
+// 0.2% infinities, 10% negative. Wide: any bit pattern (subnormals, infinities, NaN payloads, both signs).
+enum class Spread { Near, Wide };
+
+std::vector<double> patterns(Spread spread, int32_t n, uint64_t seed, int frac = 52) {
+  SplitMix rng{seed};
+  std::vector<double> out(static_cast<size_t>(n));
+  for (auto& v : out) {
+    const uint64_t r = rng.next();
+    if (spread == Spread::Wide) {
+      v = fromBits(r);
+      continue;
+    }
+    const uint64_t pick = r % 1000;
+    const uint64_t sign = (pick % 10 == 3) ? 1ULL << 63 : 0;
+    if (pick < 10) {
+      v = fromBits(0x7FF8000000000001ULL | sign);
+    } else if (pick < 30) {
+      v = fromBits(sign);
+    } else if (pick < 32) {
+      v = fromBits(0x7FF0000000000000ULL | sign);
+    } else {
+      const uint64_t r2 = rng.next();
+      const uint64_t e = 1011 + (r2 >> 59) % 25;
+      const uint64_t f = frac == 0 ? 0 : (r2 & ((1ULL << 52) - 1)) >> (52 - frac) << (52 - frac);
+      v = fromBits(sign | e << 52 | f);
+    }
+  }
+  return out;
+}
+
+// One column of a large case: spread, seed, fraction bits kept, element type (ints scaled by `scale`).
+struct ColumnSpec {
+  Spread spread;
+  uint64_t seed;
+  int frac;
+  Quen_dtype type;
+  double scale;
+};
+
+struct OwnedColumn {
+  std::vector<double> d;
+  std::vector<float> f;
+  std::vector<int32_t> i32;
+  std::vector<int64_t> i64;
+  QuenArray view{};
+
+  OwnedColumn(const ColumnSpec& s, int32_t n) {
+    const auto v = patterns(s.spread, n, s.seed, s.frac);
+    auto toInt = [&](double x) -> int64_t {
+      const double y = x * s.scale;
+      return y == y && y > -1e15 && y < 1e15 ? static_cast<int64_t>(y) % 2000000000 : 0;
+    };
+    switch (s.type) {
+      case Quen_dtype::Double: d = v; view = {d.data(), n, s.type}; break;
+      case Quen_dtype::Float: f.assign(v.begin(), v.end()); view = {f.data(), n, s.type}; break;
+      case Quen_dtype::Int32:
+        for (double x : v) i32.push_back(static_cast<int32_t>(toInt(x)));
+        view = {i32.data(), n, s.type};
+        break;
+      case Quen_dtype::Int64:
+        for (double x : v) i64.push_back(toInt(x));
+        view = {i64.data(), n, s.type};
+        break;
+    }
+  }
+};
+
+struct LargeRow {
+  const char* config;
+  int32_t rows;
+  std::vector<ColumnSpec> columns;
+  bool default_mode;
+  uint64_t size;
+  uint64_t bytes;
+  uint64_t log;
+};
+
+constexpr auto kF64 = Quen_dtype::Double;
+constexpr auto kF32 = Quen_dtype::Float;
+constexpr auto kI32 = Quen_dtype::Int32;
+constexpr auto kI64 = Quen_dtype::Int64;
+constexpr Spread kNear = Spread::Near;
+constexpr Spread kWide = Spread::Wide;
+
+// clang-format off
+const LargeRow kLarge[] = {
+    {"1DxT", 400000, {{kNear, 1, 52, kF64, 1}}, true, 4586, 0xd30e76dc964dc648ull, 0x920789d78e68a87eull},
+    {"1DxT", 400000, {{kNear, 1, 52, kF64, 1}}, false, 3529, 0x86ba971fc4d3b9ceull, 0xec2d59f4d3a47554ull},
+    {"1DxT", 300000, {{kNear, 5, 52, kF32, 1}}, true, 4482, 0x3c06a288bf7a9187ull, 0x8a7a6b1edff894ull},
+    {"1DxT", 300000, {{kNear, 5, 52, kF32, 1}}, false, 3448, 0x2f06c367e58835e2ull, 0xa63387050f28008cull},
+    {"1DxF", 400000, {{kNear, 6, 52, kI64, 1e4}}, true, 4770, 0x7c34591fa3c03fe9ull, 0x9d7d13257df98e12ull},
+    {"1DxF", 400000, {{kNear, 6, 52, kI64, 1e4}}, false, 4770, 0x7c34591fa3c03fe9ull, 0xf9681154db381012ull},
+    {"1DxF", 300000, {{kWide, 2, 52, kF64, 1}}, true, 22321, 0xf135e0690e3174e1ull, 0x7514349026d91a28ull},
+    {"1DxF", 300000, {{kWide, 2, 52, kF64, 1}}, false, 21030, 0x543e74b0d679b3acull, 0x689d53261d38847aull},
+    {"1DxP", 400000, {{kNear, 3, 52, kF64, 1}}, true, 128860, 0xc3dfc693ce59161cull, 0x4c6c5cd7af9b448eull},
+    {"1DxP", 400000, {{kNear, 3, 52, kF64, 1}}, false, 107493, 0xb34f1cbc1875106eull, 0x3891c11037e4516eull},
+    {"1DxP", 300000, {{kWide, 4, 52, kF64, 1}}, true, 144435, 0x36f76fb1ce25b853ull, 0x6a3a685185c1204aull},
+    {"1DxP", 300000, {{kWide, 4, 52, kF64, 1}}, false, 142482, 0x8dc4137cdc3b075bull, 0x911535842b18e8eeull},
+    {"2DxF", 400000, {{kNear, 7, 52, kF64, 1}, {kNear, 8, 52, kF64, 1}}, true, 25867, 0x1eec4a012f1bcdbfull, 0xce25f40d284e9322ull},
+    {"2DxF", 400000, {{kNear, 7, 52, kF64, 1}, {kNear, 8, 52, kF64, 1}}, false, 27996, 0x9e00a23559e5e559ull, 0x251336a8c8b70faaull},
+    {"2DxF", 200000, {{kNear, 13, 52, kI32, 100}, {kWide, 14, 52, kF64, 1}}, true, 41565, 0xf44a2fc4f6529e2aull, 0x2c6da15e1c829816ull},
+    {"2DxF", 200000, {{kNear, 13, 52, kI32, 100}, {kWide, 14, 52, kF64, 1}}, false, 41720, 0x25244bcb4e9125baull, 0xdad59b4dafbf4502ull},
+    {"2DxP", 400000, {{kNear, 9, 52, kF64, 1}, {kNear, 10, 52, kF64, 1}}, true, 530093, 0xc5fa60ce5ef7f63aull, 0xa9dcf4d7768a91feull},
+    {"2DxP", 400000, {{kNear, 9, 52, kF64, 1}, {kNear, 10, 52, kF64, 1}}, false, 349660, 0xb276c42bb359f5ddull, 0xa60dc1613c0e24e2ull},
+    {"2DxP", 50000, {{kWide, 11, 52, kF64, 1}, {kNear, 12, 52, kF32, 1}}, true, 352890, 0x2b616747d1d70763ull, 0x694bebf40716b718ull},
+    {"2DxP", 50000, {{kWide, 11, 52, kF64, 1}, {kNear, 12, 52, kF32, 1}}, false, 292013, 0x23c89685f99657f9ull, 0x33191d00b6eb53f4ull},
+    {"3DxF", 300000, {{kNear, 15, 52, kF64, 1}, {kNear, 16, 52, kF64, 1}, {kNear, 17, 52, kF64, 1}}, true, 1000389, 0x800fa68965c3b486ull, 0xec7cd3372f6dc16ull},
+    {"3DxF", 300000, {{kNear, 15, 52, kF64, 1}, {kNear, 16, 52, kF64, 1}, {kNear, 17, 52, kF64, 1}}, false, 1052841, 0x52e47ef9feeda5efull, 0xe1b28b77e76bf734ull},
+    {"3DxF", 20000, {{kWide, 24, 52, kF32, 1}, {kNear, 25, 52, kI32, 1e3}, {kNear, 26, 52, kF64, 1}}, true, 113789, 0xb1fd607e0965618aull, 0x941c97be9985c81aull},
+    {"3DxF", 20000, {{kWide, 24, 52, kF32, 1}, {kNear, 25, 52, kI32, 1e3}, {kNear, 26, 52, kF64, 1}}, false, 113876, 0xfcaff6615a6202d5ull, 0x51e770bfd27b6162ull},
+    {"3DxP", 100000, {{kNear, 18, 3, kF64, 1}, {kNear, 19, 3, kF64, 1}, {kNear, 20, 2, kF64, 1}}, true, 7602528, 0xdc64548833388b5bull, 0x2d3f677c5f0aeff6ull},
+    {"3DxP", 100000, {{kNear, 18, 3, kF64, 1}, {kNear, 19, 3, kF64, 1}, {kNear, 20, 2, kF64, 1}}, false, 7027832, 0x2303291f927106b7ull, 0xc5535ba992a659e4ull},
+    {"3DxP", 2000, {{kWide, 21, 52, kF64, 1}, {kNear, 22, 1, kI64, 1e6}, {kNear, 23, 1, kF32, 1}}, true, 318686, 0xc9d19889f972a55eull, 0xfbbd74ae52eec958ull},
+    {"3DxP", 2000, {{kWide, 21, 52, kF64, 1}, {kNear, 22, 1, kI64, 1e6}, {kNear, 23, 1, kF32, 1}}, false, 314659, 0x6c4e8e20863cf2dfull, 0xc81f0dde9cb41550ull},
+};
+// clang-format on
+
+TEST(GoldenBuffers, LargeColumnsGiveUnchangedBytesAndLogLines) {
+  for (const auto& row : kLarge) {
+    const auto& c = config(row.config);
+    std::vector<OwnedColumn> owned;
+    owned.reserve(row.columns.size());
+    std::vector<QuenArray> views;
+    for (const auto& spec : row.columns) views.push_back(owned.emplace_back(spec, row.rows).view);
+    LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
+    const Bytes buffer = c.generate(views, row.default_mode);
+    Fnv bytes, log;
+    bytes.add(buffer);
+    for (const auto& line : capture.lines()) log.add(maskTrace(line));
+    SCOPED_TRACE(std::string(row.config) + " rows " + std::to_string(row.rows) + " seed " +
+                 std::to_string(row.columns[0].seed) + " mode " + std::to_string(row.default_mode));
+    EXPECT_EQ(buffer.size(), row.size);
+    EXPECT_EQ(bytes.h, row.bytes) << std::hex << "got {" << std::dec << buffer.size() << ", 0x" << std::hex
+                                  << bytes.h << "ull, 0x" << log.h << "ull}";
+    EXPECT_EQ(log.h, row.log);
   }
 }
 
