@@ -1,13 +1,14 @@
-"""Speed of pyhalvex.generate against NumPy (and boost-histogram) on the same columns.
+"""Speed of pyhalvex.generate and pyhalvex.read side by side with x.sum(), NumPy and boost-histogram.
 
-Run by hand:  python bench/bench_generate.py [--rows 10000000] [--repeat 3]
-Prints ns per row and ratios; see bench/README.md.
+Run by hand:  python bench/bench_generate.py [--rows 10000000] [--repeat 3] [--sigma 1]
+Prints ns per row and ratios to the peers of the same run; see bench/README.md.
 """
 
 import argparse
 import contextlib
 import os
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -16,7 +17,7 @@ import pyhalvex as hx
 
 try:
     import boost_histogram as bh
-except ImportError:  # optional
+except ImportError:  # optional: its rows are left out
     bh = None
 
 BINS_1D = 1024
@@ -37,14 +38,12 @@ def quiet_native_logs():
             os.close(saved)
 
 
-def make_columns(n, seed=11):
-    """Log-normal latencies with NaN and zeros, a correlated second column, an independent third."""
+def make_columns(n, sigma, seed=11):
+    """Three log-normal columns: the second correlated with the first, the third independent."""
     rng = np.random.default_rng(seed)
-    x = rng.lognormal(mean=3.0, sigma=0.8, size=n)
-    x[rng.random(n) < 0.01] = np.nan
-    x[rng.random(n) < 0.02] = 0.0
-    y = (1.0 + np.nan_to_num(x)) * rng.lognormal(0.0, 0.3, n)
-    z = rng.normal(100.0, 15.0, n)
+    x = rng.lognormal(mean=0.0, sigma=sigma, size=n)
+    y = x * rng.lognormal(0.0, 0.3 * sigma, n)
+    z = rng.lognormal(mean=1.0, sigma=sigma, size=n)
     return x, y, z
 
 
@@ -71,74 +70,109 @@ def options(config_type):
 def numpy_case(cols):
     if len(cols) == 1:
         lo, hi = finite_range(cols[0])
-        return f"numpy.histogram {BINS_1D}", lambda: np.histogram(cols[0], bins=BINS_1D, range=(lo, hi))
+        return "numpy", lambda: np.histogram(cols[0], bins=BINS_1D, range=(lo, hi))
     ranges = [finite_range(c) for c in cols]
     if len(cols) == 2:
-        return (f"numpy.histogram2d {BINS_ND}^2",
-                lambda: np.histogram2d(cols[0], cols[1], bins=BINS_ND, range=ranges))
-    return (f"numpy.histogramdd {BINS_ND}^{len(cols)}",
-            lambda: np.histogramdd(np.column_stack(cols), bins=BINS_ND, range=ranges))
+        return "numpy", lambda: np.histogram2d(cols[0], cols[1], bins=BINS_ND, range=ranges)
+    return "numpy", lambda: np.histogramdd(np.column_stack(cols), bins=BINS_ND, range=ranges)
 
 
-def boost_case(cols):
+def boost_cases(cols):
+    """boost-histogram with plain (linear) axes and with log axes over each column's range."""
     bins = BINS_1D if len(cols) == 1 else BINS_ND
-    axes = [bh.axis.Regular(bins, *finite_range(c)) for c in cols]
-    label = f"boost-histogram {bins}" + (f"^{len(cols)}" if len(cols) > 1 else "")
-    return label, lambda: bh.Histogram(*axes).fill(*cols)
+    plain = [bh.axis.Regular(bins, *finite_range(c)) for c in cols]
+    log = [bh.axis.Regular(bins, *finite_range(c), transform=bh.axis.transform.log) for c in cols]
+    return [("boost plain", lambda: bh.Histogram(*plain).fill(*cols)),
+            ("boost log", lambda: bh.Histogram(*log).fill(*cols))]
+
+
+def file_read_rate(buffer, repeat):
+    """Bytes per second of reading the buffer back from a file in the page cache."""
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(buffer)
+        path = f.name
+    try:
+        def read_file():
+            with open(path, "rb") as g:
+                g.read()
+        calls = max(1, int(2e8 // max(len(buffer), 1)) // 100)
+        return len(buffer) / (best_of(repeat, lambda: [read_file() for _ in range(calls)]) / calls)
+    finally:
+        os.unlink(path)
+
+
+GOALS = {
+    # case: (peer, ratio the case must stay within: case time <= ratio * peer time)
+    "1DxT": ("x.sum()", 3.0),
+    "1DxF": ("x.sum()", 3.0),
+    "1DxP": ("boost plain", 1 / 1.5),
+    "2DxF": ("boost plain", 1.0),
+    "2DxP": ("boost plain", 1.0),
+    "3DxF": ("boost plain", 1.0),
+    "3DxP": ("boost log", 1.0),
+}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=10_000_000)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--sigma", type=float, default=1.0, help="log-normal sigma of the columns")
     args = parser.parse_args()
 
     n = args.rows
-    x, y, z = make_columns(n)
+    x, y, z = make_columns(n, args.sigma)
     groups = [
         ([x], [("1DxT", hx.XT), ("1DxF", hx.XF), ("1DxP", hx.XP)]),
         ([x, y], [("2DxF", hx.XF), ("2DxP", hx.XP)]),
         ([x, y, z], [("3DxF", hx.XF), ("3DxP", hx.XP)]),
     ]
 
-    print(f"{n:,} rows of float64, best of {args.repeat}; "
-          f"boost-histogram {'%s' % bh.__version__ if bh else 'not installed'}\n")
-    header = f"{'case':<28}{'ns/row':>9}{'x numpy':>10}{'x floor':>10}"
+    print(f"{n:,} log-normal rows (sigma {args.sigma:g}) of float64, best of {args.repeat}; "
+          f"boost-histogram {bh.__version__ if bh else 'not installed'}\n")
+    peers_shown = ["x.sum()", "numpy"] + (["boost plain", "boost log"] if bh else [])
+    header = f"{'case':<16}{'ns/row':>9}" + "".join(f"{'x ' + p:>15}" for p in peers_shown) + "   goal"
     print(header)
     print("-" * len(header))
 
     buffers = {}
     for cols, configs in groups:
-        floor = best_of(args.repeat, lambda: [c.sum() for c in cols])
+        peers = {"x.sum()": best_of(args.repeat, lambda: [c.sum() for c in cols])}
         label, fn = numpy_case(cols)
-        reference = best_of(args.repeat, fn)
-        cases = [(f"sum of {len(cols)} column(s) (floor)", floor), (label, reference)]
+        peers[label] = best_of(args.repeat, fn)
         if bh is not None:
-            label, fn = boost_case(cols)
-            cases.append((label, best_of(args.repeat, fn)))
+            for label, fn in boost_cases(cols):
+                peers[label] = best_of(args.repeat, fn)
+        rows = [(f"{p} {len(cols)}-D", peers[p]) for p in peers_shown]
         for name, config_type in configs:
             opts = options(config_type)
             try:
                 with quiet_native_logs():
                     seconds = best_of(args.repeat, lambda: buffers.__setitem__(name, hx.generate(*cols, opts)))
             except ValueError as error:  # configuration without a generator in this build
-                cases.append((f"generate {name}", None, str(error)))
+                print(f"{name:<16}{'-':>9}   {error}")
                 continue
-            cases.append((f"generate {name}", seconds))
-        for label, seconds, *note in cases:
-            if seconds is None:
-                print(f"{label:<28}{'-':>9}   {note[0]}")
-            else:
-                print(f"{label:<28}{seconds / n * 1e9:>9.2f}{seconds / reference:>10.2f}{seconds / floor:>10.1f}")
+            rows.append((name, seconds))
+        for label, seconds in rows:
+            line = f"{label:<16}{seconds / n * 1e9:>9.2f}" + "".join(
+                f"{seconds / peers[p]:>15.2f}" for p in peers_shown)
+            if label in GOALS and GOALS[label][0] in peers:
+                peer, limit = GOALS[label]
+                ratio = seconds / peers[peer]
+                line += f"   {'met' if ratio <= limit else 'MISSED'} (<= {limit:.2f} x {peer})"
+            print(line)
         print()
 
-    header = f"{'read(bytes)':<28}{'bytes':>12}{'us/read':>10}{'MB/s':>10}"
+    header = f"{'read(bytes)':<16}{'bytes':>12}{'us/read':>10}{'MB/s':>10}{'file MB/s':>12}{'x file':>8}"
     print(header)
     print("-" * len(header))
     for name, buffer in buffers.items():
         calls = max(1, int(2e8 // max(len(buffer), 1)) // 100)
         seconds = best_of(args.repeat, lambda: [hx.read(buffer) for _ in range(calls)]) / calls
-        print(f"{name:<28}{len(buffer):>12,}{seconds * 1e6:>10.1f}{len(buffer) / seconds / 1e6:>10.1f}")
+        file_rate = file_read_rate(buffer, args.repeat)
+        rate = len(buffer) / seconds
+        print(f"{name:<16}{len(buffer):>12,}{seconds * 1e6:>10.1f}{rate / 1e6:>10.1f}"
+              f"{file_rate / 1e6:>12.0f}{file_rate / rate:>8.1f}")
 
 
 if __name__ == "__main__":
