@@ -35,7 +35,8 @@ def make_columns(n=200_000, seed=7):
     latency_ms[rng.random(n) < 0.02] = 0.0  # served from cache
     payload_kb = (1.0 + np.nan_to_num(latency_ms)) * rng.lognormal(0.0, 0.3, n) / 4
     retries = rng.poisson(0.3, size=n).astype(np.int32)
-    return latency_ms, payload_kb, retries
+    hour = rng.integers(0, 24, size=n).astype(np.int64)
+    return latency_ms, payload_kb, retries, hour
 
 
 def options(config_type):
@@ -45,8 +46,8 @@ def options(config_type):
 
 
 def main():
-    latency, payload, retries = make_columns()
-    columns = {"latency": latency, "payload": payload, "retries": retries}
+    latency, payload, retries, hour = make_columns()
+    columns = {"latency": latency, "payload": payload, "retries": retries, "hour": hour}
 
     # name, ConfigType for generate(), direct function, columns
     configurations = [
@@ -57,9 +58,12 @@ def main():
         ("2DxP", hx.XP, hx.generate_2DxP, ["latency", "payload"]),
         ("3DxF", hx.XF, hx.generate_3DxF, ["latency", "payload", "retries"]),
         ("3DxP", hx.XP, hx.generate_3DxP, ["latency", "payload", "retries"]),
+        # Four columns: one more root class per row, one more trie level per regular value.
+        ("4DxF", hx.XF, hx.generate_4DxF, ["latency", "payload", "retries", "hour"]),
+        ("4DxP", hx.XP, hx.generate_4DxP, ["latency", "payload", "retries", "hour"]),
     ]
 
-    header = (f"{'config':<7}{'columns':<29}{'bytes':>10}{'dims':>6}{'key bits':>10}"
+    header = (f"{'config':<7}{'columns':<36}{'bytes':>10}{'dims':>6}{'key bits':>10}"
               f"{'+inf':>6}{'-inf':>6}{'zero':>9}{'-zero':>7}{'NaN':>7}  generate == direct")
     print(f"{len(latency):,} rows; buffers in a temporary directory\n")
     print(header)
@@ -78,7 +82,7 @@ def main():
             hx.write(buffer, path)
             reader = hx.read(path)
             h = reader.header
-            print(f"{name:<7}{' x '.join(names):<29}{os.path.getsize(path):>10,}"
+            print(f"{name:<7}{' x '.join(names):<36}{os.path.getsize(path):>10,}"
                   f"{reader.dims:>6}{reader.bit_length:>10}{h.pos_inf_count:>6}{h.neg_inf_count:>6}"
                   f"{h.pos_zero_count:>9,}{h.neg_zero_count:>7}{h.nan_count:>7,}  {'yes' if same else 'NO'}")
 

@@ -15,6 +15,8 @@
 #include "schema/trie2d/2DxP.h"
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
+#include "schema/trie4d/4DxF.h"
+#include "schema/trie4d/4DxP.h"
 
 namespace halvex::python {
 
@@ -33,6 +35,10 @@ py::bytes direct2(View a, View b, bool default_mode) {
 template <auto Generate>
 py::bytes direct3(View a, View b, View c, bool default_mode) {
   return toBytes(Generate(a, b, c, default_mode));
+}
+template <auto Generate>
+py::bytes direct4(View a, View b, View c, View d, bool default_mode) {
+  return toBytes(Generate(a, b, c, d, default_mode));
 }
 
 }  // namespace
@@ -53,6 +59,12 @@ void register_generate_direct_bindings(py::module_& m) {
   m.def("generate_3DxP", &direct3<&::generate_3DxP>, py::arg("array1"), py::arg("array2"), py::arg("array3"),
         py::arg("default_mode") = true, "Generate a 3-D histogram trie buffer for 3DxP configuration.");
   // Next, in this order: generate_3DxPc, generate_4DxF, generate_4DxP, generate_4DxPc.
+  m.def("generate_4DxF", &direct4<&::generate_4DxF>, py::arg("array1"), py::arg("array2"), py::arg("array3"),
+        py::arg("array4"), py::arg("default_mode") = true,
+        "Generate a 4-D histogram trie buffer for 4DxF configuration.");
+  m.def("generate_4DxP", &direct4<&::generate_4DxP>, py::arg("array1"), py::arg("array2"), py::arg("array3"),
+        py::arg("array4"), py::arg("default_mode") = true,
+        "Generate a 4-D histogram trie buffer for 4DxP configuration.");
 }
 
 }  // namespace halvex::python

@@ -14,8 +14,8 @@ ROADS = [
     (2, pyhalvex.XF, 0x10, "generate_2DxF"),
     (3, pyhalvex.XP, 0x21, "generate_3DxP"),
     (3, pyhalvex.XF, 0x20, "generate_3DxF"),
-    (4, pyhalvex.XP, 0x31, None),
-    (4, pyhalvex.XF, 0x30, None),
+    (4, pyhalvex.XP, 0x31, "generate_4DxP"),
+    (4, pyhalvex.XF, 0x30, "generate_4DxF"),
 ]
 ROAD_IDS = [f"{n}D-{t.name}" for n, t, _, _ in ROADS]
 DIRECT_ROADS = [road for road in ROADS if road[3]]
@@ -91,7 +91,7 @@ def test_generate_selects_configuration_for_each_element_type(
 def test_generate_equals_direct_function(columns, make_options, n, type_, wire, direct, default_mode):
     arrays = typed(columns, n, np.float64)
     # mixed element types in the other dimensions
-    arrays[1:] = [a.astype(t) for a, t in zip(arrays[1:], [np.float32, np.int64])]
+    arrays[1:] = [a.astype(t) for a, t in zip(arrays[1:], [np.float32, np.int64, np.int32])]
     views = [pyhalvex.buildQuenArray(a) for a in arrays]
     expected = getattr(pyhalvex, direct)(*views, default_mode=default_mode)
     assert pyhalvex.generate(*arrays, make_options(type_, default_mode)) == expected

@@ -6,6 +6,8 @@
 #include "schema/trie2d/2DxP.h"
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
+#include "schema/trie4d/4DxF.h"
+#include "schema/trie4d/4DxP.h"
 
 namespace halvex::core::api {
 
@@ -25,9 +27,8 @@ bool registerCoreGenerators() {
       {{0x11, 2, 12, 10, 4, 6}, make_factory<schema::trie2d::Generator2DxP>()},
       {{0x20, 3, 10, 8, 3, 5}, make_factory<schema::trie3d::Generator3DxF>()},
       {{0x21, 3, 12, 10, 4, 6}, make_factory<schema::trie3d::Generator3DxP>()},
-      // Four-dimensional generators join when they are built.
-      {{0x30, 4, 10, 8, 3, 5}, nullptr},
-      {{0x31, 4, 12, 10, 4, 6}, nullptr},
+      {{0x30, 4, 10, 8, 3, 5}, make_factory<schema::trie4d::Generator4DxF>()},
+      {{0x31, 4, 12, 10, 4, 6}, make_factory<schema::trie4d::Generator4DxP>()},
   };
   auto& registry = GeneratorRegistry::instance();
   for (const auto& e : entries) registry.add(static_cast<ConfigWire>(e.params.wire), e.params, e.factory);

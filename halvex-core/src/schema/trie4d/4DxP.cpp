@@ -1,0 +1,106 @@
+#include "schema/trie4d/4DxP.h"
+
+#include <stdexcept>
+
+#include "common/BitCodec.h"
+#include "common/ValueCodec.h"
+#include "registry/ConfigWire.h"
+#include "schema/GenerationRun.h"
+#include "schema/NodeOps.h"
+#include "schema/RowStep.h"
+#include "schema/SizeStop.h"
+#include "schema/trie4d/RowLoop4D.h"
+#include "serdes/trie4d/4DxP.h"
+
+namespace {
+
+using halvex::core::common::ConfigWire;
+using halvex::core::schema::trie4d::Fill4D;
+
+constexpr const char* kRowLoop =
+    "execCreateAndInsert_4D_4x10::<lambda_1>::()::<lambda_1>::()::<lambda_1>::()::<lambda_1>::operator ()";
+
+struct Codec4DxP {
+  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
+  template <class... Codes>
+  static uint64_t combine(Codes... codes) {
+    return combine_chunks_10b(codes...);
+  }
+};
+
+struct Row4DxP {
+  using Root = Root4DxP;
+  static void insert(const Fill4D<Root>& fill, double x1, double x2, double x3, double x4);
+};
+
+// Compiled once for the 256 row-loop instances.
+HALVEX_NOINLINE void Row4DxP::insert(const Fill4D<Root>& fill, double x1, double x2, double x3, double x4) {
+  const auto row = halvex::core::schema::classifyRow<Codec4DxP, 4>({x1, x2, x3, x4}, *fill.counts,
+                                                                   fill.default_mode);
+  insertintoTrie_4D_4x10(fill.root, row.key, row.slot, row.mask, fill.trie_size);
+}
+
+struct Policy4DxP {
+  using Root = Root4DxP;
+  static constexpr const char* kName = "4DxP";
+  static constexpr ConfigWire kWire = ConfigWire::Config_4D_Precise;
+  static constexpr int kDims = 4;
+
+  static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
+                                    uint64_t& trie_size, bool default_mode) {
+    return execCreateAndInsert_4D_4x10(*arrays[0], *arrays[1], *arrays[2], *arrays[3], trie_size, counts,
+                                       default_mode);
+  }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxP(root, out, true); }
+};
+
+// Levels below a root slot: the set bits of its four-bit regular mask.
+constexpr uint8_t kDepth[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+}  // namespace
+
+void insertintoTrie_4D_4x10(Root4DxP* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
+  if (root == nullptr) {
+    halvex::core::schema::logNullRoot("insertintoTrie_4D_4x10");
+    return;
+  }
+  if (slot > 4095) throw std::out_of_range("invalid bitset position");
+  bumpSlot(*root, slot);
+  if (mask == 0 || mask > 15) return;
+  // A child exists when its pointer is set; presence bits are set on their own.
+  auto* child = root->child[slot].get();
+  auto& level1 = child ? *child : createChild(*root, slot, *trieSize);
+  switch (kDepth[mask]) {
+    case 1: countKeyPath<10>(level1, key, *trieSize); break;
+    case 2: countKeyPath<10, 10>(level1, key, *trieSize); break;
+    case 3: countKeyPath<10, 10, 10>(level1, key, *trieSize); break;
+    default: countKeyPath<10, 10, 10, 10>(level1, key, *trieSize); break;
+  }
+}
+
+std::unique_ptr<Root4DxP> execCreateAndInsert_4D_4x10(const QuenArray& dim1, const QuenArray& dim2,
+                                                      const QuenArray& dim3, const QuenArray& dim4,
+                                                      uint64_t& trieSize, std::unique_ptr<SpecialValueCounts>& counts,
+                                                      bool default_mode) {
+  return halvex::core::schema::trie4d::fill4D<Row4DxP>(dim1, dim2, dim3, dim4, trieSize, counts, default_mode,
+                                                       kRowLoop);
+}
+
+std::vector<uint8_t> buildBuffer_4DxP(const Root4DxP& root, uint64_t trieSize, const SpecialValueCounts& counts) {
+  return halvex::core::schema::buildBuffer<Policy4DxP>(root, counts, trieSize);
+}
+
+std::vector<uint8_t> generate_4DxP(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
+                                   const QuenArray& dim4, bool default_mode) {
+  const QuenArray* arrays[] = {&dim1, &dim2, &dim3, &dim4};
+  return halvex::core::schema::runGeneration<Policy4DxP>(arrays, default_mode);
+}
+
+namespace halvex::core::schema::trie4d {
+
+std::vector<uint8_t> Generator4DxP::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
+  if (arrays.size() != 4) throw std::invalid_argument("Expected exactly 4 arrays for 4D generation");
+  return generate_4DxP(*arrays[0], *arrays[1], *arrays[2], *arrays[3], default_mode);
+}
+
+}  // namespace halvex::core::schema::trie4d
