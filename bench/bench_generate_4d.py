@@ -18,16 +18,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=10_000_000)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--sigma", type=float, default=1.0, help="log-normal sigma of the float64 columns")
     args = parser.parse_args()
 
     n = args.rows
-    x, y, z = make_columns(n)
+    x, y, z = make_columns(n, args.sigma)
     # A fourth column of small counts (a third of them zero): integers, so the row loop converts int64.
     w = np.random.default_rng(13).poisson(1.2, size=n).astype(np.int64)
     cols = [x, y, z, w]
     as_float = [x, y, z, w.astype(np.float64)]
 
-    print(f"{n:,} rows (float64 x 3, int64), best of {args.repeat}\n")
+    print(f"{n:,} rows (three log-normal float64 columns, sigma {args.sigma:g}, and int64 counts), "
+          f"best of {args.repeat}\n")
     header = f"{'case':<28}{'ns/row':>9}{'x numpy':>10}{'x floor':>10}"
     print(header)
     print("-" * len(header))
