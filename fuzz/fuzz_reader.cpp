@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,19 +19,20 @@
 #include "common/Header.h"
 #include "common/Logger.h"
 #include "io/HalvexReader.h"
+#include "registry/ConfigTable.h"
 
 namespace {
 
 using halvex::core::common::ConfigWire;
 using halvex_fuzz::Bytes;
 
-// Every registered configuration byte; the compact ones are refused by the reader.
-constexpr uint8_t kWires[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x32};
+// Every configuration byte of the table; the compact ones are refused by the reader.
+using halvex::core::common::kConfigWires;
 
 uint8_t wireOf(uint8_t byte) {
-  for (uint8_t w : kWires)
+  for (uint8_t w : kConfigWires)
     if (w == byte) return w;
-  return kWires[byte % sizeof(kWires)];
+  return kConfigWires[byte % sizeof(kConfigWires)];
 }
 
 // A trie that was read is written, read and written again: both byte forms must agree.
@@ -56,13 +56,12 @@ void readBuffer(const Bytes& buffer) {
     return;  // header refusals and compact configurations
   }
   auto trie = reader.takeTrie();
-  std::visit(
-      [](const auto& alt) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(alt)>, std::monostate>) {
-          if (alt) checkRewrite(*alt);
-        }
-      },
-      trie);
+  halvex::core::common::visitConfig(reader.getHeader().config, [&trie](auto row) {
+    using Row = decltype(row);
+    if constexpr (Row::kReadable) {
+      if (const auto& root = std::get<Row::kAlternative>(trie)) checkRewrite(*root);
+    }
+  });
 }
 
 }  // namespace

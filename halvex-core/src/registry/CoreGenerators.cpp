@@ -1,3 +1,4 @@
+#include "registry/ConfigTable.h"
 #include "registry/GeneratorRegistry.h"
 #include "schema/trie1d/1DxF.h"
 #include "schema/trie1d/1DxP.h"
@@ -13,25 +14,26 @@ namespace halvex::core::api {
 
 namespace {
 struct CoreEntry {
-  ConfigParams params;
+  ConfigWire wire;
   GeneratorFactory factory;
 };
 }  // namespace
 
+// Records come from the configuration table; the factories from the generator classes.
 bool registerCoreGenerators() {
   const CoreEntry entries[] = {
-      {{0x00, 1, 13, 8, 4, 7}, make_factory<schema::trie1d::Generator1DxT>()},
-      {{0x01, 1, 16, 8, 4, 10}, make_factory<schema::trie1d::Generator1DxF>()},
-      {{0x02, 1, 20, 8, 5, 13}, make_factory<schema::trie1d::Generator1DxP>()},
-      {{0x10, 2, 10, 8, 3, 5}, make_factory<schema::trie2d::Generator2DxF>()},
-      {{0x11, 2, 12, 10, 4, 6}, make_factory<schema::trie2d::Generator2DxP>()},
-      {{0x20, 3, 10, 8, 3, 5}, make_factory<schema::trie3d::Generator3DxF>()},
-      {{0x21, 3, 12, 10, 4, 6}, make_factory<schema::trie3d::Generator3DxP>()},
-      {{0x30, 4, 10, 8, 3, 5}, make_factory<schema::trie4d::Generator4DxF>()},
-      {{0x31, 4, 12, 10, 4, 6}, make_factory<schema::trie4d::Generator4DxP>()},
+      {ConfigWire::Config_1D_Tiny, make_factory<schema::trie1d::Generator1DxT>()},
+      {ConfigWire::Config_1D_Fast, make_factory<schema::trie1d::Generator1DxF>()},
+      {ConfigWire::Config_1D_Precise, make_factory<schema::trie1d::Generator1DxP>()},
+      {ConfigWire::Config_2D_Fast, make_factory<schema::trie2d::Generator2DxF>()},
+      {ConfigWire::Config_2D_Precise, make_factory<schema::trie2d::Generator2DxP>()},
+      {ConfigWire::Config_3D_Fast, make_factory<schema::trie3d::Generator3DxF>()},
+      {ConfigWire::Config_3D_Precise, make_factory<schema::trie3d::Generator3DxP>()},
+      {ConfigWire::Config_4D_Fast, make_factory<schema::trie4d::Generator4DxF>()},
+      {ConfigWire::Config_4D_Precise, make_factory<schema::trie4d::Generator4DxP>()},
   };
   auto& registry = GeneratorRegistry::instance();
-  for (const auto& e : entries) registry.add(static_cast<ConfigWire>(e.params.wire), e.params, e.factory);
+  for (const auto& e : entries) registry.add(e.wire, *common::tableParams(e.wire), e.factory);
   return true;
 }
 

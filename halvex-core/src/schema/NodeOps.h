@@ -1,12 +1,14 @@
 #pragma once
-// Node operations shared by the generators: typed allocators, ownership moves, and the walk that counts one
-// key down the levels of a path. All are built on the NodeTypes.h helpers (makeZeroNode, bumpSlot, childAt).
+// Node operations shared by the generators: typed allocators, ownership moves, and counting one key down the
+// levels of a path (addKeyPath, serdes/TriePath.h). All are built on the NodeTypes.h helpers (makeZeroNode,
+// bumpSlot, childAt).
 
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "serdes/NodeTypes.h"
+#include "serdes/TriePath.h"
 
 // ---- Allocators and moves of the one- and two-dimensional tries ----------------------------------------------
 
@@ -56,36 +58,6 @@ inline std::unique_ptr<Node256_h3>& assignNode256(std::unique_ptr<Node256_h3>& t
 }
 
 // ---- Counting one key down a path -----------------------------------------------------------------------------
-
-// The per-row walks are forced inline into their row loops; node creation is kept out of them.
-#if defined(_MSC_VER)
-#define HALVEX_NOINLINE __declspec(noinline)
-#define HALVEX_FORCEINLINE __forceinline
-#else
-#define HALVEX_NOINLINE __attribute__((noinline))
-#define HALVEX_FORCEINLINE inline __attribute__((always_inline))
-#endif
-
-// childAt kept out of line: node creation is the rare path, and without it the per-row walk inlines.
-template <class NodeT>
-HALVEX_NOINLINE typename NodeT::child_type& createChild(NodeT& node, std::size_t i, uint64_t& trie_size) {
-  return childAt(node, i, trie_size);
-}
-
-// Adds n rows of `key` along its path from `node`: the first level takes the top W bits of the key, each
-// following level the next width of Rest. Missing children are created and weighed into trie_size. The last
-// level ends the path whatever its record type.
-template <int W, int... Rest, class NodeT>
-HALVEX_FORCEINLINE void addKeyPath(NodeT& node, uint64_t key, uint32_t n, uint64_t& trie_size) {
-  constexpr int kBelow = (0 + ... + Rest);
-  const auto slot = static_cast<std::size_t>((key >> kBelow) & ((uint64_t{1} << W) - 1));
-  if constexpr (NodeT::kHasPresence) node.presence.set(slot);
-  node.counts[slot] += n;
-  if constexpr (sizeof...(Rest) > 0) {
-    auto* child = node.child[slot].get();
-    addKeyPath<Rest...>(child ? *child : createChild(node, slot, trie_size), key, n, trie_size);
-  }
-}
 
 // Counts one row of `key` along its path.
 //   countKeyPath<8, 5>(trieNode13, key13, size);   countKeyPath<10, 10>(node1024, key20, size);
