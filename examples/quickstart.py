@@ -1,4 +1,4 @@
-"""pyhalvex quick start: NumPy columns in, Halvex buffers out, written, read back and inspected.
+"""pyhalvex quick start: NumPy columns in, Halvex buffers out, written, read back, inspected and exported.
 
 Run:  python examples/quickstart.py
 """
@@ -9,6 +9,7 @@ import sys
 import tempfile
 
 import numpy as np
+import pyarrow.parquet as pq
 
 import pyhalvex as hx
 
@@ -85,6 +86,19 @@ def main():
             print(f"{name:<7}{' x '.join(names):<36}{os.path.getsize(path):>10,}"
                   f"{reader.dims:>6}{reader.bit_length:>10}{h.pos_inf_count:>6}{h.neg_inf_count:>6}"
                   f"{h.pos_zero_count:>9,}{h.neg_zero_count:>7}{h.nan_count:>7,}  {'yes' if same else 'NO'}")
+
+            if name == "1DxP":
+                # Every bin with its bounds and count, as a Parquet file read back with pyarrow.
+                parquet_path = os.path.join(folder, "latency.parquet")
+                with quiet_native_logs():
+                    hx.export_tree(buffer, parquet_path, hx.PARQUET)
+                bins = pq.read_table(parquet_path)
+
+    print(f"\n1DxP latency bins exported to Parquet: {bins.num_rows} rows, columns {bins.column_names}")
+    print(f"  special-value counts in its metadata: {dict((k.decode(), int(v)) for k, v in bins.schema.metadata.items())}")
+    top = max(range(bins.num_rows), key=lambda i: bins.column("counts")[i].as_py())
+    row = {c: bins.column(c)[top].as_py() for c in bins.column_names}
+    print(f"  fullest bin: [{row['x-min']:.6g}, {row['x-max']:.6g}) ms holds {row['counts']:,} requests")
 
     print(f"\n{h!r}")
     fields = ["config", "version", "header_length", "payload_length", "trie_count", "data_types",

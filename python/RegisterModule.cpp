@@ -24,6 +24,7 @@ void register_module(py::module_ m) {
   // Merge: merge_halvex, merge_halvex_to_file.
 
   // Export: ExportFormat, export_tree.
+  register_export_bindings(m);
 }
 
 }  // namespace halvex::python

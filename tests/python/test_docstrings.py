@@ -135,6 +135,20 @@ DOCSTRINGS = [
             ],
         ),
     ),
+    ("ExportFormat", enum_doc("Export format options for Halvex", ["ARROW", "PARQUET", "CSV"])),
+    (
+        "export_tree",
+        overloads_doc(
+            "export_tree",
+            [
+                ("(buffer: bytes, output_path: str, format: pyhalvex.ExportFormat = <ExportFormat.ARROW: 0>) -> None",
+                 "Export an in-memory serialized Halvex buffer to Arrow, Parquet or CSV."),
+                ("(input_path: str, output_path: str, format: pyhalvex.ExportFormat = <ExportFormat.ARROW: 0>)"
+                 " -> None",
+                 "Read and Halvex file from disk and export it to Arrow, Parquet or CSV"),
+            ],
+        ),
+    ),
 ]
 
 
