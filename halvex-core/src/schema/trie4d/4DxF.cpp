@@ -9,6 +9,7 @@
 #include "schema/NodeOps.h"
 #include "schema/RowStep.h"
 #include "schema/SizeStop.h"
+#include "schema/trie4d/Insert4D.h"
 #include "schema/trie4d/RowLoop4D.h"
 #include "serdes/trie4d/4DxF.h"
 
@@ -54,32 +55,10 @@ struct Policy4DxF {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxF(root, out, true); }
 };
 
-// Levels below a root slot: the set bits of its four-bit regular mask.
-constexpr uint8_t kDepth[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-
 }  // namespace
 
 void insertintoTrie_4D_4x8(Root4DxF* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  if (root == nullptr) {
-    halvex::core::schema::logNullRoot("insertintoTrie_4D_4x8");
-    return;
-  }
-  if (slot > 4095) throw std::out_of_range("invalid bitset position");
-  bumpSlot(*root, slot);
-  if (mask == 0 || mask > 15) return;
-  // A child exists when its pointer is set; presence bits are set on their own.
-  auto* child = root->child[slot].get();
-  auto& level1 = child ? *child : createChild(*root, slot, *trieSize);
-  switch (kDepth[mask]) {
-    case 1:
-      // The single code is the whole key, bounded like a slot.
-      if (key > 255) throw std::out_of_range("invalid bitset position");
-      countKeyPath<8>(level1, key, *trieSize);
-      break;
-    case 2: countKeyPath<8, 8>(level1, key, *trieSize); break;
-    case 3: countKeyPath<8, 8, 8>(level1, key, *trieSize); break;
-    default: countKeyPath<8, 8, 8, 8>(level1, key, *trieSize); break;
-  }
+  halvex::core::schema::trie4d::insertTrie4D<8, true>(root, key, slot, mask, trieSize, "insertintoTrie_4D_4x8");
 }
 
 std::unique_ptr<Root4DxF> execCreateAndInsert_4D_4x8(const QuenArray& dim1, const QuenArray& dim2,

@@ -1,0 +1,43 @@
+#pragma once
+// Insert of one classified row into a 4DxP or 4DxF trie: the root slot, then one level per regular dimension,
+// each indexed by W bits of the key taken from the top of its W * depth bits.
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "schema/NodeOps.h"
+#include "schema/SizeStop.h"
+#include "serdes/NodeTypes.h"
+
+namespace halvex::core::schema::trie4d {
+
+// Levels below a root slot: the set bits of its four-bit regular mask.
+inline constexpr uint8_t kDepth4D[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// Logs "Root is null." under `name` for a null root; std::out_of_range "invalid bitset position" for a slot
+// above 4095, and, with kWholeSingleKey, for a one-value key of W bits or more (after the root slot and the
+// level-1 node are counted). A mask above 15 counts the root slot only. A child exists when its pointer is set;
+// presence bits are set on their own, so a row never follows a child that is missing.
+template <int W, bool kWholeSingleKey, class Root>
+void insertTrie4D(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize, const char* name) {
+  if (root == nullptr) {
+    logNullRoot(name);
+    return;
+  }
+  if (slot > 4095) throw std::out_of_range("invalid bitset position");
+  bumpSlot(*root, slot);
+  if (mask == 0 || mask > 15) return;
+  auto* child = root->child[slot].get();
+  auto& level1 = child ? *child : createChild(*root, slot, *trieSize);
+  switch (kDepth4D[mask]) {
+    case 1:
+      if (kWholeSingleKey && key >> W) throw std::out_of_range("invalid bitset position");
+      countKeyPath<W>(level1, key, *trieSize);
+      break;
+    case 2: countKeyPath<W, W>(level1, key, *trieSize); break;
+    case 3: countKeyPath<W, W, W>(level1, key, *trieSize); break;
+    default: countKeyPath<W, W, W, W>(level1, key, *trieSize); break;
+  }
+}
+
+}  // namespace halvex::core::schema::trie4d
