@@ -18,9 +18,9 @@
 #include <memory>
 #include <utility>
 
+#include "common/Compiler.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
-#include "schema/NodeOps.h"
 
 namespace halvex::core::schema {
 

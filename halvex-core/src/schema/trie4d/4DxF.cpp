@@ -4,7 +4,7 @@
 
 #include "common/BitCodec.h"
 #include "common/ValueCodec.h"
-#include "registry/ConfigWire.h"
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
 #include "schema/NodeOps.h"
 #include "schema/RowStep.h"
@@ -15,19 +15,13 @@
 
 namespace {
 
-using halvex::core::common::ConfigWire;
 using halvex::core::schema::trie4d::Fill4D;
 
 constexpr const char* kRowLoop =
     "execCreateAndInsert_4D_4x8::<lambda_1>::()::<lambda_1>::()::<lambda_1>::()::<lambda_1>::operator ()";
 
-struct Codec4DxF {
-  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_8b(bits, default_mode); }
-  template <class... Codes>
-  static uint64_t combine(Codes... codes) {
-    return combine_chunks_8b(codes...);
-  }
-};
+// The table's codec: chunk and combine of the configuration.
+using Codec4DxF = halvex::core::common::ConfigRow<0x30>::Codec;
 
 struct Row4DxF {
   using Root = Root4DxF;
@@ -41,18 +35,14 @@ HALVEX_NOINLINE void Row4DxF::insert(const Fill4D<Root>& fill, double x1, double
   insertintoTrie_4D_4x8(fill.root, static_cast<uint32_t>(row.key), row.slot, row.mask, fill.trie_size);
 }
 
-struct Policy4DxF {
-  using Root = Root4DxF;
-  static constexpr const char* kName = "4DxF";
-  static constexpr ConfigWire kWire = ConfigWire::Config_4D_Fast;
-  static constexpr int kDims = 4;
-
+// Name, byte, root type and payload writer from the configuration table.
+struct Policy4DxF : halvex::core::common::ConfigRow<0x30> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_4x8(*arrays[0], *arrays[1], *arrays[2], *arrays[3], trie_size, counts,
                                       default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxF(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace
