@@ -404,3 +404,48 @@ TEST(ValueCodec, FastChunkLookupMatchesLogCode) {
     }
   }
 }
+
+// The table encoders agree with the exact log code: every sign and exponent with the fraction bits that can reach
+// a code (all patterns of the top ten, each single bit set or cleared, random low bits), and in the binade next to
+// 1, where the fraction's own leading one decides, every pattern of the top twenty fraction bits.
+TEST(ValueCodec, TableEncodersMatchLogCode) {
+  using namespace halvex::codec_detail;
+  struct Encoder {
+    const char* name;
+    uint32_t (*table)(uint64_t, bool);
+    uint32_t (*exact)(uint64_t, bool);
+  };
+  const Encoder encoders[] = {
+      {"chunk10", encode_chunk_10b, [](uint64_t b, bool m) { return encodeChunk<15, 6>(b, m); }},
+      {"chunk8", encode_chunk_8b, [](uint64_t b, bool m) { return encodeChunk<7, 5>(b, m); }},
+      {"key13", encode_key_13b, [](uint64_t b, bool m) { return encodeKey<7>(b, m); }},
+      {"key16", encode_key_16b, [](uint64_t b, bool m) { return encodeKey<10>(b, m); }},
+      {"key20", encode_key_20b, [](uint64_t b, bool m) { return encodeKey<14>(b, m); }},
+  };
+  std::mt19937_64 rng(13);
+  std::vector<uint64_t> fractions;
+  for (uint64_t top = 0; top < 1024; ++top) fractions.push_back(top << 42 | (rng() & ((uint64_t{1} << 42) - 1)));
+  for (int bit = 0; bit < 52; ++bit) {
+    fractions.push_back(uint64_t{1} << bit);
+    fractions.push_back(kFractionMask ^ (uint64_t{1} << bit));
+  }
+  fractions.push_back(0);
+  fractions.push_back(kFractionMask);
+  for (const auto& enc : encoders) {
+    SCOPED_TRACE(enc.name);
+    for (bool mode : {true, false}) {
+      for (uint64_t hi = 0; hi < 4096; ++hi) {
+        for (uint64_t f : fractions) {
+          const uint64_t bits = hi << 52 | f;
+          ASSERT_EQ(enc.table(bits, mode), enc.exact(bits, mode)) << std::hex << bits << " mode " << mode;
+        }
+      }
+      for (uint64_t sign_exp : {uint64_t{1022}, uint64_t{1023}, uint64_t{0x800 | 1022}, uint64_t{0x800 | 1023}}) {
+        for (uint64_t top = 0; top < (uint64_t{1} << 20); ++top) {
+          const uint64_t bits = sign_exp << 52 | top << 32 | (rng() & 0xFFFFFFFF);
+          ASSERT_EQ(enc.table(bits, mode), enc.exact(bits, mode)) << std::hex << bits << " mode " << mode;
+        }
+      }
+    }
+  }
+}

@@ -155,12 +155,82 @@ constexpr double int32ToDouble(int32_t v) noexcept { return static_cast<double>(
 // Rounds to nearest, ties to even, above 2^53.
 constexpr double int64ToDouble(int64_t v) noexcept { return static_cast<double>(v); }
 
-// 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
-inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::encodeChunk<15, 6>(bits, default_mode);
-}
-
 namespace halvex::codec_detail {
+
+// Table encoder of a log code of M = 15 (the 10-bit chunk and the three one-dimensional keys).
+//
+// Outside the binade next to 1 (d >= 1) the leading one of the log word W is d's, so the code is a constant of
+// (sign, exponent) combined with the fraction shifted by a constant of the exponent: code = base ^ (F >> shift).
+// In the binade next to 1 (d = 0, W = F) the leading one is F's own: bits 51..47 of F fix m and the shift, and
+// base carries 2^P to cancel that leading one. Both kinds are one table row, picked without a branch.
+//
+// A row packs base in bits 23..0 and shift in bits 31..24. Rows 0..4095 are indexed by sign and exponent,
+// rows 4096.. by sign, below-one and F bits 51..47 of the binade next to 1.
+template <int P, bool kKey>
+struct LogTable15 {
+  static constexpr int kOneRows = 4 * 32;
+  uint32_t row[2][4096 + kOneRows];
+
+  static constexpr uint32_t pack(uint32_t base, int shift) noexcept {
+    return base | static_cast<uint32_t>(shift) << 24;
+  }
+  static uint32_t exact(uint64_t bits, bool mode) noexcept {
+    return kKey ? encodeKey<P>(bits, mode) : encodeChunk<15, P>(bits, mode);
+  }
+
+  LogTable15() noexcept {
+    for (int mode = 0; mode < 2; ++mode) {
+      for (uint64_t hi = 0; hi < 4096; ++hi) {
+        // F = 0 gives the base alone; the shift is where F's top bit lands relative to P.
+        const uint64_t bits = hi << 52;
+        const int e = static_cast<int>(hi & 0x7FF);
+        const int d = e < kExponentBias ? kExponentBias - e - mode : e - kExponentBias;
+        if (d == 0) {
+          row[mode][hi] = 0;  // never read: these rows come from the binade-next-to-1 part
+          continue;
+        }
+        const uint64_t w = static_cast<uint64_t>(d) << 52;
+        const int b = highestBitViaDouble(w);
+        const int top = b > 62 - 15 ? b : 62 - 15;
+        row[mode][hi] = pack(exact(bits, mode), top - P);
+      }
+      for (uint32_t i = 0; i < kOneRows; ++i) {
+        const uint64_t sign = i >> 6, below = (i >> 5) & 1, j = i & 31;
+        // Exponent of the binade next to 1 on this side of 1 (below-one only exists in default mode).
+        const uint64_t e = below ? (mode ? kExponentBias - 1 : 0) : kExponentBias;
+        if (below && !mode) {
+          row[mode][4096 + i] = 0;  // never read
+          continue;
+        }
+        const uint64_t bits = sign << 63 | e << 52;
+        if (j == 0) {
+          row[mode][4096 + i] = pack(exact(bits, mode), 47 - P);  // m = 15: F bits 46 .. 47 - P
+        } else {
+          const int b = 47 + highestBitViaDouble(j << 10) - 10;  // F's leading one; the code of F = 2^b alone
+          row[mode][4096 + i] = pack(exact(bits | uint64_t{1} << b, mode) ^ (uint32_t{1} << P), b - P);
+        }
+      }
+    }
+  }
+
+  uint32_t encode(uint64_t bits, bool mode) const noexcept {
+    const uint32_t hi = static_cast<uint32_t>(bits >> 52);
+    const uint32_t e = hi & 0x7FF;
+    // d = 0: exponent 1023, and 1022 in default mode.
+    const bool one = (e - (kExponentBias - static_cast<uint32_t>(mode))) <= static_cast<uint32_t>(mode);
+    const uint32_t one_row = 4096 + ((hi >> 11) << 6) + (static_cast<uint32_t>(e < kExponentBias) << 5) +
+                             static_cast<uint32_t>((bits >> 47) & 31);
+    // A select by mask: a branch here would mispredict on every other value of data around 1.
+    const uint32_t pick = 0u - static_cast<uint32_t>(one);
+    const uint32_t r = row[mode][hi ^ ((hi ^ one_row) & pick)];
+    return (r & 0xFFFFFFu) ^ static_cast<uint32_t>((bits & kFractionMask) >> (r >> 24));
+  }
+};
+
+inline const LogTable15<6, false> kChunk10Table;
+inline const LogTable15<7, true> kKey13Table;
+inline const LogTable15<10, true> kKey16Table;
+inline const LogTable15<14, true> kKey20Table;
 
 // The Fast chunk depends only on the biased exponent and fraction bits 51 and 50 (m = 7 keeps just the top
 // two fraction bits; larger binade distances keep fewer), so it is one lookup of bits 62..50.
@@ -175,6 +245,11 @@ inline const Chunk8Table kChunk8Table;
 
 }  // namespace halvex::codec_detail
 
+// 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
+inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
+  return halvex::codec_detail::kChunk10Table.encode(bits, default_mode);
+}
+
 // 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
 inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
   return halvex::codec_detail::kChunk8Table.code[default_mode][(bits >> 50) & 0x1FFF];
@@ -182,15 +257,15 @@ inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
 
 // One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
 inline uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::encodeKey<7>(bits, default_mode);
+  return halvex::codec_detail::kKey13Table.encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::encodeKey<10>(bits, default_mode);
+  return halvex::codec_detail::kKey16Table.encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::encodeKey<14>(bits, default_mode);
+  return halvex::codec_detail::kKey20Table.encode(bits, default_mode);
 }
 
 // Regular-dimension masks of a root slot: dimension 1 in the highest bit; only the low 3N bits of
