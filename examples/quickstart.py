@@ -40,6 +40,13 @@ def make_columns(n=200_000, seed=7):
     return latency_ms, payload_kb, retries, hour
 
 
+def bin_text(r):
+    """A query's bin: one value for the infinite and zero classes, else [lower, upper), and its count."""
+    if r.lower_bound == r.upper_bound:
+        return f"{r.lower_bound:g} x{r.bin_count}"
+    return f"[{r.lower_bound:.4g}, {r.upper_bound:.4g}) x{r.bin_count}"
+
+
 def options(config_type):
     opts = hx.HalvexOptions()
     opts.type = config_type
@@ -99,6 +106,19 @@ def main():
     top = max(range(bins.num_rows), key=lambda i: bins.column("counts")[i].as_py())
     row = {c: bins.column(c)[top].as_py() for c in bins.column_names}
     print(f"  fullest bin: [{row['x-min']:.6g}, {row['x-max']:.6g}) ms holds {row['counts']:,} requests")
+
+    # One-dimensional queries over the latency column, per configuration.
+    print(f"\n{'config':<7}{'median ms':>11}{'p99 ms':>10}  {'most populated':<20}{'lowest bin':<20}highest bin")
+    for name, direct in [("1DxT", hx.generate_1DxT), ("1DxF", hx.generate_1DxF), ("1DxP", hx.generate_1DxP)]:
+        with quiet_native_logs():
+            buffer = direct(hx.buildQuenArray(latency))
+        percentile = hx.Percentile(buffer)
+        minmax = hx.MinMax(buffer)
+        print(f"{name:<7}{percentile.get_percentile(50):>11.3f}{percentile.get_percentile(99):>10.3f}  "
+              f"{bin_text(minmax.max[0]):<20}{bin_text(minmax.min_value[0]):<20}{bin_text(minmax.max_value[0])}")
+    top = hx.TopK(buffer).top_k(1.0)
+    print(f"1DxP: P(latency <= 20 ms) = {hx.CDF(buffer).get_cdf(20.0, interpolate=True):.4f}; "
+          f"the top 1 % lie in {len(top)} bins from {top[-1].lower_bound:.1f} ms up")
 
     print(f"\n{h!r}")
     fields = ["config", "version", "header_length", "payload_length", "trie_count", "data_types",

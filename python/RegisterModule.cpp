@@ -3,6 +3,9 @@
 // A function's signature text names a bound class only when that class is registered before it,
 // so the order below is part of the interface.
 
+#include <pybind11/stl_bind.h>
+
+#include "QueryVectors.h"
 #include "Registrars.h"
 
 namespace halvex::python {
@@ -20,6 +23,15 @@ void register_module(py::module_ m) {
   //   BoundingBoxCoordinate3D, BoundingBoxBinIndices3D, Percentile, CDF,
   //   enums GridScaling and IntervalKind,
   //   GridAxisSpec, GridInterval, GridCell, GridResult, GridQuery.
+  register_top_k_result_bindings(m);  // TopKResult
+  py::bind_vector<std::vector<query::topk::TopKResult>>(m, "TopKResultVector");
+  register_top_k_bindings(m);           // TopK
+  register_min_max_bindings(m);         // MinMax
+  register_min_max_result_bindings(m);  // MinMaxResult
+  py::bind_vector<std::vector<query::minmax::MinMaxResult>>(m, "MinMaxResultVector");
+
+  register_percentile_bindings(m);  // Percentile
+  register_cdf_bindings(m);         // CDF
 
   // Merge: merge_halvex, merge_halvex_to_file.
 

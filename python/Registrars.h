@@ -23,4 +23,12 @@ void register_io_bindings(py::module_& m);
 // ExportFormat, export_tree.
 void register_export_bindings(py::module_& m);
 
+// One-dimensional queries: TopKResult, TopK, MinMax, MinMaxResult, Percentile, CDF.
+void register_top_k_result_bindings(py::module_& m);
+void register_top_k_bindings(py::module_& m);
+void register_min_max_bindings(py::module_& m);
+void register_min_max_result_bindings(py::module_& m);
+void register_percentile_bindings(py::module_& m);
+void register_cdf_bindings(py::module_& m);
+
 }  // namespace halvex::python

@@ -57,6 +57,76 @@ HEADER_PROPERTIES = {
     "node_width": "Top Level Node width",
 }
 
+# How the binding layer writes a float parameter in a signature.
+FLOAT_ARG = "typing.SupportsFloat | typing.SupportsIndex"
+
+SUPPORTED = """    The trie is expected to be serialized in a specific format. Currently
+    supported formats are 1DxT, 1DxF, and 1DxP. The class must be initialized
+    with a valid buffer containing the serialized trie data. Unsupported trie
+    configurations will throw an error.
+    """
+TOP_K_DOC = """
+    Class to calculate top-k elements from a trie structure where k is the
+    percentage of the total elements.
+""" + SUPPORTED
+TOP_K_METHOD_DOC = """
+    Get the top-k elements from the trie.
+    Args:
+      k (float): The percentage of the total elements to retrieve as top-k.
+    Returns:
+      TopKResultVector: A vector containing the top-k elements."""
+MIN_MAX_DOC = """
+    Class to calculate min and max values from a trie structure.
+""" + SUPPORTED
+MIN_MAX_PROPERTIES = {
+    "min": """
+    Get the min value from the trie.
+    @return The calculated min value. Returns -inf if the min cannot be
+    calculated. Should not occur unless the trie is empty.
+    """,
+    "max": """
+    Get the max value from the trie.
+    @return The calculated max value. Returns inf if the max cannot be
+    calculated. Should not occur unless the trie is empty.
+    """,
+    "min_value": """
+    Get the smallest value that is set in the histogram.
+    @return The calculated min value. Returns -inf if the min cannot be
+    calculated. Should not occur unless the histogram is empty.
+    """,
+    "max_value": """
+    Get the largest value that is set in the histogram.
+    @return The calculated max value. Returns inf if the max cannot be
+    calculated. Should not occur unless the histogram is empty.
+    """,
+}
+PERCENTILE_DOC = """
+    Get the percentile value from the trie.
+    Args:
+      percentile (float): The percentile to calculate (0-100).
+    Returns:
+      The calculated percentile value. Returns -inf if the percentile
+      cannot be calculated. Should not occur unless the trie is empty.
+    """
+CDF_DOC = """
+    Cumulative Distribution Function (CDF) over a histogram buffer.
+
+""" + SUPPORTED
+GET_CDF_DOC = """
+    Get the cumulative distribution function value P(X <= value) for the
+    histogram, in the range [0, 1].
+
+    Args:
+      value (float): The query point at which to evaluate the CDF. Supports
+        +/-inf.
+      interpolate (bool): If True, linearly interpolate within the bin that
+        contains `value`. If False (the default), use the step function (the
+        bin containing `value` is not counted).
+
+    Returns:
+      The CDF value in [0, 1]. Returns 0.0 for an empty histogram.
+    """
+
 DOCSTRINGS = [
     ("Quen_dtype", enum_doc("", ["Double", "Float", "Int32", "Int64"])),
     ("QuenArray", None),
@@ -134,6 +204,32 @@ DOCSTRINGS = [
                  "Read a serialized Halvex file from disk and return a new HalvexReader."),
             ],
         ),
+    ),
+    ("TopKResult", None),
+    *[(f"TopKResult.{p}", "") for p in ("lower_bound", "upper_bound", "count", "internal_representation")],
+    ("TopK", TOP_K_DOC),
+    ("TopK.__init__", "__init__(self: pyhalvex.TopK, buffer: bytes) -> None\n"),
+    (
+        "TopK.top_k",
+        function_doc(f"top_k(self: pyhalvex.TopK, k: {FLOAT_ARG}) -> pyhalvex.TopKResultVector", TOP_K_METHOD_DOC),
+    ),
+    ("MinMax", MIN_MAX_DOC),
+    ("MinMax.__init__", "__init__(self: pyhalvex.MinMax, buffer: bytes) -> None\n"),
+    *[(f"MinMax.{name}", doc) for name, doc in MIN_MAX_PROPERTIES.items()],
+    ("MinMaxResult", None),
+    *[(f"MinMaxResult.{p}", "") for p in ("lower_bound", "upper_bound", "bin_count")],
+    ("Percentile", None),
+    ("Percentile.__init__", "__init__(self: pyhalvex.Percentile, buffer: bytes) -> None\n"),
+    (
+        "Percentile.get_percentile",
+        function_doc(f"get_percentile(self: pyhalvex.Percentile, arg0: {FLOAT_ARG}) -> float", PERCENTILE_DOC),
+    ),
+    ("CDF", CDF_DOC),
+    ("CDF.__init__", "__init__(self: pyhalvex.CDF, buffer: bytes) -> None\n"),
+    (
+        "CDF.get_cdf",
+        function_doc(f"get_cdf(self: pyhalvex.CDF, value: {FLOAT_ARG}, interpolate: bool = False) -> float",
+                     GET_CDF_DOC),
     ),
     ("ExportFormat", enum_doc("Export format options for Halvex", ["ARROW", "PARQUET", "CSV"])),
     (

@@ -26,6 +26,10 @@ ENUMS = {
     "ExportFormat": [("ARROW", 0), ("PARQUET", 1), ("CSV", 2)],
 }
 
+ONE_DIMENSIONAL_QUERIES = [
+    "TopKResult", "TopKResultVector", "TopK", "MinMax", "MinMaxResult", "MinMaxResultVector", "Percentile", "CDF",
+]
+
 # Names the module registers so far, in registration order.
 REGISTERED = [
     "Quen_dtype", "QuenArray", "buildQuenArray",
@@ -35,6 +39,7 @@ REGISTERED = [
     "generate_4DxF", "generate_4DxP",
     "write",
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",
+    *ONE_DIMENSIONAL_QUERIES,
     "ExportFormat", "export_tree",
 ]
 
@@ -43,6 +48,10 @@ def test_public_names_are_the_registered_names_and_enum_members():
     members = {name for values in ENUMS.values() for name, _ in values}
     public = {name for name in dir(pyhalvex) if not name.startswith("_")}
     assert public == set(REGISTERED) | members
+
+
+def test_query_classes_are_registered_in_order():
+    assert [name for name in vars(pyhalvex) if name in ONE_DIMENSIONAL_QUERIES] == ONE_DIMENSIONAL_QUERIES
 
 
 def test_module_has_no_docstring():

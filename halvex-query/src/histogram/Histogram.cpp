@@ -1,7 +1,6 @@
 #include "histogram/Histogram.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -28,10 +27,10 @@ Histogram::Histogram(uint64_t bit_length) : bit_length_(bit_length) {
     entries_[i].edge = decodeKey(static_cast<int>(i), width);
     entries_[i].key = i;
   }
-  // Equal edges (the zero keys, the smallest subnormal pairs) keep key order, so the table is the same everywhere.
-  std::sort(entries_.begin(), entries_.end(), [](const HistogramEntry& a, const HistogramEntry& b) {
-    return a.edge < b.edge || (!(b.edge < a.edge) && a.key < b.key);
-  });
+  // Ordered by (edge, key): the list starts in key order and the sort is stable, so equal edges (the zero keys,
+  // the smallest subnormal pairs) keep their key order and the table is the same everywhere.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const HistogramEntry& a, const HistogramEntry& b) { return a.edge < b.edge; });
 }
 
 uint64_t Histogram::binIndexOf(double x) const {
@@ -46,10 +45,6 @@ uint64_t Histogram::binIndexOf(double x) const {
     }
   }
   return lo;
-}
-
-double Histogram::edgeAt(uint64_t i) const {
-  return i < entries_.size() ? entries_[i].edge : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace halvex::query::meta

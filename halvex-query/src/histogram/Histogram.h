@@ -2,6 +2,7 @@
 // Histogram: every key of one width with the value it decodes to, sorted by value.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace halvex::query::meta {
@@ -24,7 +25,9 @@ class Histogram {
   uint64_t binIndexOf(double x) const;
 
   // Edge of position i; +infinity at and past the end.
-  double edgeAt(uint64_t i) const;
+  double edgeAt(uint64_t i) const {
+    return i < entries_.size() ? entries_[i].edge : std::numeric_limits<double>::infinity();
+  }
   double lowerEdge(uint64_t i) const { return edgeAt(i); }
   double upperEdge(uint64_t i) const { return edgeAt(i + 1); }
 
