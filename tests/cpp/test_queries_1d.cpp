@@ -23,7 +23,7 @@
 #include "histogram/Histogram.h"
 #include "minmax/MinMax.h"
 #include "percentile/Percentile.h"
-#include "schema/NodeOps.h"
+#include "serdes/TriePath.h"
 #include "schema/trie1d/1DxF.h"
 #include "schema/trie1d/1DxP.h"
 #include "schema/trie1d/1DxT.h"

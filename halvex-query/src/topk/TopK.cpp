@@ -47,8 +47,8 @@ std::vector<TopKResult> TopK::topKBins(const Root& root, double k) const {
   const auto& h = frame_.header;
   const common::KeyedBins<Root> bins(root, *frame_.histogram);
 
-  uint64_t total = uint64_t{h.pos_inf_count} + h.neg_inf_count + h.pos_zero_count + h.neg_zero_count;
-  for (uint64_t i = 0; i < bins.size(); ++i) total += bins.at(i).count;
+  const uint64_t total = uint64_t{h.pos_inf_count} + h.neg_inf_count + h.pos_zero_count + h.neg_zero_count +
+                         common::leafTotal(root);
   std::vector<TopKResult> result;
   if (total == 0) return result;
 
