@@ -7,11 +7,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "bin-boundary/BinWalk.h"
 #include "common/KeyDecoder.h"
 
 namespace halvex::query::bin_boundary {
 
-using core::common::ConfigWire;
 using core::common::HalvexHeader;
 
 std::unique_ptr<BinVariant> BinBoundaryResult::cloneBins() const { return std::make_unique<BinVariant>(bins); }
@@ -40,16 +40,9 @@ BinBoundaryResult BinBoundary::generateBinBoundaries() {
   // An empty buffer has no header to list from; it is not an empty listing.
   if (!header_ || !special_counts_) throw std::runtime_error("Buffer too small to contain Halvex header");
   BinVariant bins;
-  switch (header_->config) {
-    case ConfigWire::Config_1D_Tiny: bins = buildBinBoundaries1DxT(); break;
-    case ConfigWire::Config_1D_Fast: bins = buildBinBoundaries1DxF(); break;
-    case ConfigWire::Config_1D_Precise: bins = buildBinBoundaries1DxP(); break;
-    case ConfigWire::Config_2D_Precise: bins = buildBinBoundaries2DxP(); break;
-    case ConfigWire::Config_3D_Precise: bins = buildBinBoundaries3DxP(); break;
-    case ConfigWire::Config_4D_Precise: bins = buildBinBoundaries4DxP(); break;
-    default:
-      spdlog::error("Unsupported configuration: 0x{:02x}", static_cast<unsigned>(header_->config));
-      throw std::runtime_error("Unsupported BinBoundary configuration");
+  if (!listBins(header_->config, buffer_, cursor_, bins)) {
+    spdlog::error("Unsupported configuration: 0x{:02x}", static_cast<unsigned>(header_->config));
+    throw std::runtime_error("Unsupported BinBoundary configuration");
   }
   return BinBoundaryResult{std::move(special_counts_), std::move(bins)};
 }

@@ -1,5 +1,5 @@
-// The per-configuration walks of the bin listing: one template for the one-dimensional tries, one for the
-// two- to four-dimensional Precise tries.
+// The walks of the bin listing, one template over a configuration's row: the row's root type fixes the node
+// chain (slot counts per level), its ConfigParams the key width that the bounds are decoded at.
 
 #include <array>
 #include <bitset>
@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "bin-boundary/BinBoundary.h"
+#include "bin-boundary/BinWalk.h"
 #include "common/BitCodec.h"
 #include "common/KeyDecoder.h"
+#include "registry/ConfigTable.h"
 #include "serdes/BooleanArray.h"
 #include "serdes/Count.h"
+#include "serdes/TriePath.h"
 
 namespace halvex::query::bin_boundary {
 
 namespace {
+
+using core::common::ConfigRow;
 
 // One node record read at the payload position: presence bits and the counts at their slots (0 elsewhere).
 template <std::size_t N>
@@ -31,6 +36,9 @@ struct NodeRead {
 class PayloadWalk {
  public:
   PayloadWalk(const std::vector<uint8_t>& buffer, uint64_t& cursor) : buffer_(buffer), cursor_(cursor) {}
+  ~PayloadWalk() { cursor_ = position_; }
+  PayloadWalk(const PayloadWalk&) = delete;
+  PayloadWalk& operator=(const PayloadWalk&) = delete;
 
   template <std::size_t N>
   std::bitset<N> readBitmapBits(std::size_t word_count) {
@@ -64,9 +72,6 @@ class PayloadWalk {
     return node;
   }
 
-  // Hands the position back to the listing once the walk has ended.
-  ~PayloadWalk() { cursor_ = position_; }
-
  private:
   [[noreturn]] void damaged(const char* what, std::size_t at) const {
     throw std::runtime_error(std::string("Damaged payload: ") + what + " at byte " + std::to_string(at) +
@@ -78,152 +83,109 @@ class PayloadWalk {
   std::size_t position_ = static_cast<std::size_t>(cursor_);
 };
 
-constexpr std::size_t log2Of(std::size_t n) { return n <= 1 ? 0 : 1 + log2Of(n / 2); }
-
 // The value table of a key width, built on first use and kept (the 20-bit one takes a million decodes and a
-// sort, which would otherwise be paid by every listing).
+// sort, which every listing would otherwise repeat).
 template <int Width>
 const std::vector<double>& valueTable() {
   static const std::vector<double> table = buildValueTable(Width);
   return table;
 }
 
-// ---- One dimension: a 256-slot root, then one or two levels; the key is the slot indexes, root first. ----
-
-template <std::size_t Slots, std::size_t... Below>
-void walk1D(PayloadWalk& walk, uint32_t prefix, int width, const std::vector<double>& table,
-            std::vector<Bin1D>& out) {
-  const auto node = walk.readNode<Slots>();
-  for (std::size_t s = 0; s < Slots; ++s) {
+// The `levels` levels from a node of type NodeT, depth first: emit(key, count) for every present slot of a
+// path's last node, the key being the slot indexes of the path concatenated from the top.
+template <class NodeT, class Emit>
+void walkLevels(PayloadWalk& walk, int levels, uint64_t prefix, Emit& emit) {
+  const auto node = walk.readNode<NodeT::kSlots>();
+  for (std::size_t s = 0; s < NodeT::kSlots; ++s) {
     if (!node.present[s]) continue;
-    const uint32_t key = (prefix << log2Of(Slots)) | static_cast<uint32_t>(s);
-    if constexpr (sizeof...(Below) == 0) {
-      const auto bounds = lookupBin(decodeKey(static_cast<int>(key), width), table);
-      out.push_back(Bin1D{bounds.first, bounds.second, node.counts[s]});
-    } else {
-      walk1D<Below...>(walk, key, width, table, out);
+    const uint64_t key = (prefix << kSlotBits<NodeT>) | s;
+    if (levels <= 1) {
+      emit(key, node.counts[s]);
+    } else if constexpr (NodeT::kHasChildren) {
+      walkLevels<typename NodeT::child_type>(walk, levels - 1, key, emit);
     }
   }
 }
 
-template <std::size_t... Levels>
-std::vector<Bin1D> list1D(const std::vector<uint8_t>& buffer, uint64_t& cursor) {
-  constexpr int kWidth = static_cast<int>((log2Of(Levels) + ...));
-  const std::vector<double>& table = valueTable<kWidth>();
-  std::vector<Bin1D> out;
-  PayloadWalk walk(buffer, cursor);
-  walk1D<Levels...>(walk, 0, kWidth, table, out);
-  return out;
-}
-
-// ---- Two to four dimensions: a 2^(3N)-slot root of class codes, then one 1024-slot level per regular ----
-// ---- dimension of the slot; the path index below the root is the combined key of the regular codes.  ----
-
-template <int N> struct BinOf;
-template <> struct BinOf<2> { using type = Bin2D; };
-template <> struct BinOf<3> { using type = Bin3D; };
-template <> struct BinOf<4> { using type = Bin4D; };
-
-inline Bin2D makeBin(const std::array<double, 2>& lo, const std::array<double, 2>& hi, uint32_t count) {
-  return Bin2D{lo[0], lo[1], hi[0], hi[1], count};
-}
-inline Bin3D makeBin(const std::array<double, 3>& lo, const std::array<double, 3>& hi, uint32_t count) {
-  return Bin3D{lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], count};
-}
-inline Bin4D makeBin(const std::array<double, 4>& lo, const std::array<double, 4>& hi, uint32_t count) {
-  return Bin4D{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3], count};
-}
-
-// The r 10-bit codes of a path index, dimension order.
+// The r 10-bit codes of a path index below a root slot, dimension order.
 inline std::array<uint32_t, 4> codesOf(uint64_t path, int r) {
   std::array<uint32_t, 4> codes{};
+  const auto put = [&codes](const auto& c) { std::copy(c.begin(), c.end(), codes.begin()); };
   switch (r) {
     case 1: codes[0] = static_cast<uint32_t>(path); break;
-    case 2: { const auto c = split_chunks_20b(path); std::copy(c.begin(), c.end(), codes.begin()); break; }
-    case 3: { const auto c = split_chunks_30b(path); std::copy(c.begin(), c.end(), codes.begin()); break; }
-    default: { const auto c = split_chunks_40b(path); std::copy(c.begin(), c.end(), codes.begin()); break; }
+    case 2: put(split_chunks_20b(path)); break;
+    case 3: put(split_chunks_30b(path)); break;
+    default: put(split_chunks_40b(path)); break;
   }
   return codes;
 }
 
-template <int N>
-class WalkND {
- public:
-  using Bin = typename BinOf<N>::type;
-
-  WalkND(PayloadWalk& walk, const std::vector<double>& table, std::vector<Bin>& out)
-      : walk_(walk), table_(table), out_(out) {}
-
-  void run() {
-    constexpr std::size_t kRootSlots = std::size_t{1} << (3 * N);
-    const auto root = walk_.readNode<kRootSlots>();
-    for (std::size_t s = 0; s < kRootSlots; ++s) {
-      if (!root.present[s]) continue;
-      slot_ = decodeTLE(static_cast<uint32_t>(s), N);
-      const int r = N - slot_.special_count;
-      if (r == 0) {
-        emit(0, 0, root.counts[s]);
-      } else {
-        level(1, r, 0);
-      }
-    }
-  }
-
- private:
-  void level(int depth, int r, uint64_t path) {
-    const auto node = walk_.readNode<1024>();
-    for (std::size_t j = 0; j < 1024; ++j) {
-      if (!node.present[j]) continue;
-      const uint64_t p = (path << 10) | j;
-      if (depth == r) {
-        emit(p, r, node.counts[j]);
-      } else {
-        level(depth + 1, r, p);
-      }
-    }
-  }
-
-  void emit(uint64_t path, int r, uint32_t count) {
-    const auto codes = codesOf(path, r);
-    std::array<double, N> lo{}, hi{};
-    int k = 0;
-    for (int d = 0; d < N; ++d) {
-      const DimensionInfo& dim = slot_.dims[static_cast<std::size_t>(d)];
-      std::pair<double, double> b;
-      if (dim.is_special) {
-        b = specialBounds(dim.value_type);
-      } else {
-        const int key = static_cast<int>((dim.prefix << 10) | codes[static_cast<std::size_t>(k++)]);
-        b = lookupBin(decodeKey(key, 12), table_);
-      }
-      lo[static_cast<std::size_t>(d)] = b.first;
-      hi[static_cast<std::size_t>(d)] = b.second;
-    }
-    out_.push_back(makeBin(lo, hi, count));
-  }
-
-  PayloadWalk& walk_;
-  const std::vector<double>& table_;
-  std::vector<Bin>& out_;
-  DecodedTLE slot_;
-};
-
-template <int N>
-std::vector<typename BinOf<N>::type> listND(const std::vector<uint8_t>& buffer, uint64_t& cursor) {
-  const std::vector<double>& table = valueTable<12>();
-  std::vector<typename BinOf<N>::type> out;
+template <class Row>
+std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, uint64_t& cursor) {
+  using Root = typename Row::Root;
+  constexpr int kWidth = Row::kParams.bit_length;
+  const std::vector<double>& table = valueTable<kWidth>();
+  std::vector<BinOf<Row::kDims>> out;
   PayloadWalk walk(buffer, cursor);
-  WalkND<N>(walk, table, out).run();
+
+  if constexpr (Row::kDims == 1) {
+    // The whole key runs from the root down the chain; special values are never in the payload.
+    auto emit = [&](uint64_t key, uint32_t count) {
+      const auto b = lookupBin(decodeKey(static_cast<int>(key), kWidth), table);
+      out.push_back(Bin1D{b.first, b.second, count});
+    };
+    walkLevels<Root>(walk, chainLevels<Root>(), 0, emit);
+  } else {
+    constexpr int N = Row::kDims;
+    // The root slot holds the classes; below it one level per regular dimension.
+    const auto root = walk.readNode<Root::kSlots>();
+    for (std::size_t s = 0; s < Root::kSlots; ++s) {
+      if (!root.present[s]) continue;
+      const DecodedTLE slot = decodeTLE(static_cast<uint32_t>(s), N);
+      const int r = N - slot.special_count;
+      auto emit = [&](uint64_t path, uint32_t count) {
+        const auto codes = codesOf(path, r);
+        std::array<double, N> lo{}, hi{};
+        std::size_t k = 0;
+        for (std::size_t d = 0; d < static_cast<std::size_t>(N); ++d) {
+          const DimensionInfo& dim = slot.dims[d];
+          const auto b = dim.is_special
+                             ? specialBounds(dim.value_type)
+                             : lookupBin(decodeKey(static_cast<int>((dim.prefix << 10) | codes[k++]), kWidth), table);
+          lo[d] = b.first;
+          hi[d] = b.second;
+        }
+        out.push_back(makeBin(lo, hi, count));
+      };
+      if (r == 0) {
+        emit(0, root.counts[s]);
+      } else {
+        walkLevels<typename Root::child_type>(walk, r, 0, emit);
+      }
+    }
+  }
   return out;
 }
 
 }  // namespace
 
-std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxT() { return list1D<256, 32>(buffer_, cursor_); }
-std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxF() { return list1D<256, 256>(buffer_, cursor_); }
-std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxP() { return list1D<256, 64, 64>(buffer_, cursor_); }
-std::vector<Bin2D> BinBoundary::buildBinBoundaries2DxP() { return listND<2>(buffer_, cursor_); }
-std::vector<Bin3D> BinBoundary::buildBinBoundaries3DxP() { return listND<3>(buffer_, cursor_); }
-std::vector<Bin4D> BinBoundary::buildBinBoundaries4DxP() { return listND<4>(buffer_, cursor_); }
+bool listBins(core::common::ConfigWire wire, const std::vector<uint8_t>& buffer, uint64_t& cursor, BinVariant& bins) {
+  bool listed = false;
+  core::common::visitConfig(wire, [&](auto row) {
+    using Row = decltype(row);
+    if constexpr (kListable<Row>) {
+      bins = listPayload<Row>(buffer, cursor);
+      listed = true;
+    }
+  });
+  return listed;
+}
+
+std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxT() { return listPayload<ConfigRow<0x00>>(buffer_, cursor_); }
+std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxF() { return listPayload<ConfigRow<0x01>>(buffer_, cursor_); }
+std::vector<Bin1D> BinBoundary::buildBinBoundaries1DxP() { return listPayload<ConfigRow<0x02>>(buffer_, cursor_); }
+std::vector<Bin2D> BinBoundary::buildBinBoundaries2DxP() { return listPayload<ConfigRow<0x11>>(buffer_, cursor_); }
+std::vector<Bin3D> BinBoundary::buildBinBoundaries3DxP() { return listPayload<ConfigRow<0x21>>(buffer_, cursor_); }
+std::vector<Bin4D> BinBoundary::buildBinBoundaries4DxP() { return listPayload<ConfigRow<0x31>>(buffer_, cursor_); }
 
 }  // namespace halvex::query::bin_boundary
