@@ -33,6 +33,13 @@ void register_module(py::module_ m) {
   register_percentile_bindings(m);  // Percentile
   register_cdf_bindings(m);         // CDF
 
+  register_grid_enum_bindings(m);  // GridScaling, IntervalKind
+  register_grid_axis_spec_bindings(m);
+  register_grid_interval_bindings(m);
+  register_grid_cell_bindings(m);
+  register_grid_result_bindings(m);
+  register_grid_query_bindings(m);
+
   // Merge: merge_halvex, merge_halvex_to_file.
 
   // Export: ExportFormat, export_tree.

@@ -30,5 +30,12 @@ void register_min_max_bindings(py::module_& m);
 void register_min_max_result_bindings(py::module_& m);
 void register_percentile_bindings(py::module_& m);
 void register_cdf_bindings(py::module_& m);
+// Grid query: enums GridScaling and IntervalKind, then one class each.
+void register_grid_enum_bindings(py::module_& m);
+void register_grid_axis_spec_bindings(py::module_& m);
+void register_grid_interval_bindings(py::module_& m);
+void register_grid_cell_bindings(py::module_& m);
+void register_grid_result_bindings(py::module_& m);
+void register_grid_query_bindings(py::module_& m);
 
 }  // namespace halvex::python

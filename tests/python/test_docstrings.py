@@ -126,6 +126,46 @@ GET_CDF_DOC = """
     Returns:
       The CDF value in [0, 1]. Returns 0.0 for an empty histogram.
     """
+GRID_SCALING_DOC = (
+    "\n    How a grid query's per-axis range is divided into steps.\n\n    Linear:         equal-width steps.\n"
+    "    Multiplicative: geometric (log-spaced) steps. Only valid when the\n"
+    "                    resolved finite interior of the axis is strictly positive.\n    "
+)
+INTERVAL_KIND_DOC = (
+    "\n    Kind of an output partition on a grid-query axis.\n\n    Finite: a bounded interval on the real axis.\n"
+    "    NegInf: the (-inf, x) partition surfaced when min is -inf.\n"
+    "    PosInf: the (x, +inf) partition surfaced when max is +inf.\n    "
+)
+GRID_AXIS_SPEC_DOC = (
+    "\n    One axis of a grid query: requested [min, max] range, number of\n"
+    "    partitions, and scaling. min may be -inf and max may be +inf to mean\n"
+    "    \"start/end at the data extent\" while surfacing the infinity as its\n    own entry.\n    "
+)
+GRID_INTERVAL_DOC = (
+    "\n    One partition on one axis of a grid result. Bounds use the\n"
+    "    histogram's native inclusivity: positive bins are lower-inclusive\n"
+    "    ([lower, upper)), negative bins are upper-inclusive ((lower, upper]).\n"
+    "    is_edge marks a single bin that straddles the requested min or max.\n    "
+)
+GRID_RESULT_DOC = (
+    "\n    Result of a grid query: per-axis partitions and a flat, row-major\n"
+    "    (mixed-radix) array of cell counts. counts size equals the product\n"
+    "    of the per-axis partition counts.\n    "
+)
+GRID_QUERY_DOC = (
+    "\n    Grid query over a multi-dimensional Precise histogram buffer (2DxP,\n"
+    "    3DxP, or 4DxP). Subdivides the requested per-axis range into\n"
+    "    non-overlapping partitions aligned to internal bin edges and returns\n"
+    "    a count per grid cell. Other buffer configurations throw.\n    "
+)
+GET_GRID_DOC = (
+    "\n      Run the grid query.\n\n      Args:\n        axes (list[GridAxisSpec]): One spec per dimension; len(axes)\n"
+    "          must equal the buffer's dimensionality.\n        max_cells (int): Cap on the projected output cell count.\n"
+    "          Defaults to 1,000,000.\n\n      Returns:\n"
+    "        GridResult: Per-axis partitions and a flat row-major count array.\n\n      Raises:\n"
+    "        ValueError: malformed axis specs.\n        RuntimeError: unsupported buffer (e.g. 1D) or projected cell\n"
+    "          count exceeds max_cells.\n      "
+)
 
 DOCSTRINGS = [
     ("Quen_dtype", enum_doc("", ["Double", "Float", "Int32", "Int64"])),
@@ -231,6 +271,27 @@ DOCSTRINGS = [
         function_doc(f"get_cdf(self: pyhalvex.CDF, value: {FLOAT_ARG}, interpolate: bool = False) -> float",
                      GET_CDF_DOC),
     ),
+    # Grid query
+    ("GridScaling", enum_doc(GRID_SCALING_DOC, ["Linear", "Multiplicative"])),
+    ("IntervalKind", enum_doc(INTERVAL_KIND_DOC, ["Finite", "NegInf", "PosInf"])),
+    ("GridAxisSpec", GRID_AXIS_SPEC_DOC),
+    *[(f"GridAxisSpec.{p}", "") for p in ("min", "max", "steps", "scaling")],
+    ("GridInterval", GRID_INTERVAL_DOC),
+    *[(f"GridInterval.{p}", "") for p in ("kind", "lower", "upper", "lower_inclusive", "upper_inclusive", "is_edge")],
+    ("GridCell", "\n    One materialized grid cell: one GridInterval per dimension plus its\n    count.\n    "),
+    *[(f"GridCell.{p}", "") for p in ("bounds", "count")],
+    ("GridResult", GRID_RESULT_DOC),
+    *[(f"GridResult.{p}", "") for p in ("dims", "axis_intervals", "counts")],
+    ("GridResult.shape", function_doc("shape(self: pyhalvex.GridResult) -> list[int]",
+                                      "Number of partitions on each axis.")),
+    ("GridResult.materialize_rows", function_doc(
+        "materialize_rows(self: pyhalvex.GridResult) -> list[pyhalvex.GridCell]",
+        "Expand the flat count array into one GridCell per cell (including empty cells).")),
+    ("GridQuery", GRID_QUERY_DOC),
+    ("GridQuery.__init__", "__init__(self: pyhalvex.GridQuery, buffer: bytes) -> None\n"),
+    ("GridQuery.get_grid", function_doc(
+        "get_grid(self: pyhalvex.GridQuery, axes: collections.abc.Sequence[pyhalvex.GridAxisSpec], "
+        "max_cells: typing.SupportsInt | typing.SupportsIndex = 1000000) -> pyhalvex.GridResult", GET_GRID_DOC)),
     ("ExportFormat", enum_doc("Export format options for Halvex", ["ARROW", "PARQUET", "CSV"])),
     (
         "export_tree",

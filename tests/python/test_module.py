@@ -23,6 +23,8 @@ ENUMS = {
         ("Config_4D_Fast", 0x30),
         ("Config_4D_Precise", 0x31),
     ],
+    "GridScaling": [("Linear", 0), ("Multiplicative", 1)],
+    "IntervalKind": [("Finite", 0), ("NegInf", 1), ("PosInf", 2)],
     "ExportFormat": [("ARROW", 0), ("PARQUET", 1), ("CSV", 2)],
 }
 
@@ -40,6 +42,7 @@ REGISTERED = [
     "write",
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",
     *ONE_DIMENSIONAL_QUERIES,
+    "GridScaling", "IntervalKind", "GridAxisSpec", "GridInterval", "GridCell", "GridResult", "GridQuery",
     "ExportFormat", "export_tree",
 ]
 

@@ -1,0 +1,129 @@
+#pragma once
+// The cell walk of the Precise two- to four-dimensional tries: every stored cell (root slot, the slots along its
+// path, the count at the deepest node) with its per-dimension coordinates.
+//
+// One template over the depth serves 2DxP, 3DxP and 4DxP: below a root slot with r regular dimensions the walk
+// descends r levels through present slots with children, and at depth r takes every non-zero count (the presence
+// bits of that node are not consulted). Root slots with a NaN dimension are skipped.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <variant>
+
+#include "common/BitCodec.h"
+#include "grid/GridTypes.h"
+#include "grid/KeyEdgeTable.h"
+#include "grid/RootSlotTable.h"
+#include "io/HalvexReader.h"
+#include "serdes/Bits.h"
+#include "serdes/NodeTypes.h"
+
+namespace halvex::query::grid {
+
+using Codes = std::array<uint32_t, 4>;
+using CellCoordinates = std::array<CellCoordinate, 4>;
+
+// The r 10-bit codes of a cell key, in the order of its regular dimensions.
+inline Codes splitKey(uint64_t key, int32_t r) {
+  Codes codes{};
+  switch (r) {
+    case 1: codes[0] = static_cast<uint32_t>(key & 0x3FF); break;
+    case 2: { const auto c = split_chunks_20b(key); codes = {c[0], c[1], 0, 0}; break; }
+    case 3: { const auto c = split_chunks_30b(key); codes = {c[0], c[1], c[2], 0}; break; }
+    case 4: { const auto c = split_chunks_40b(key); codes = {c[0], c[1], c[2], c[3]}; break; }
+    default: break;
+  }
+  return codes;
+}
+
+// One coordinate per dimension: regular dimensions take the codes in order, special ones their infinity or zero.
+inline CellCoordinates decodeCell(int32_t dims, const RootSlotInfo& info, const Codes& codes,
+                                  const KeyEdgeTable& table) {
+  CellCoordinates out{};
+  std::size_t next = 0;
+  for (int32_t d = 0; d < dims; ++d) {
+    CellCoordinate& c = out[static_cast<std::size_t>(d)];
+    if (!info.is_special[d]) {
+      const auto key = static_cast<uint16_t>((info.prefix[d] << 10) | (codes[next++] & 0x3FF));
+      c = {kCoordFinite, key, table.value[key]};
+    } else if (info.value_type[d] == 1) {
+      c = {kCoordPosInf, 0, std::numeric_limits<double>::infinity()};
+    } else if (info.value_type[d] == 2) {
+      c = {kCoordNegInf, 0, -std::numeric_limits<double>::infinity()};
+    } else {
+      c = {kCoordZero, 0, 0.0};
+    }
+  }
+  return out;
+}
+
+namespace walk_detail {
+
+inline constexpr int kLevelBits = 10;
+
+// Below `node` remain `depth` levels including it; `key` holds the slots above it.
+template <class NodeT, class Visit>
+void walkLevels(const NodeT& node, int32_t depth, uint64_t key, Visit& visit) {
+  if constexpr (NodeT::kHasChildren) {
+    if (depth > 1) {
+      for (std::size_t w = 0; w < NodeT::kWords; ++w) {
+        for (uint64_t bits = node.presence.words[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t i = w * 64 + static_cast<std::size_t>(ctz64(bits));
+          const auto* child = node.child[i].get();
+          if (child) walkLevels(*child, depth - 1, (key << kLevelBits) | i, visit);
+        }
+      }
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < NodeT::kSlots; ++i) {
+    if (node.counts[i] != 0) visit((key << kLevelBits) | i, node.counts[i]);
+  }
+}
+
+}  // namespace walk_detail
+
+// action(const RootSlotInfo&, uint64_t key, int32_t r, uint32_t count) for every stored cell under `root`.
+template <class Root, class Action>
+void walkCells(const Root& root, int32_t dims, Action&& action) {
+  for (std::size_t w = 0; w < Root::kWords; ++w) {
+    for (uint64_t bits = root.presence.words[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t s = w * 64 + static_cast<std::size_t>(ctz64(bits));
+      const RootSlotInfo& info = rootSlotTable(dims, static_cast<uint32_t>(s));
+      if (info.has_nan) continue;
+      const int32_t r = dims - info.special_count;
+      if (r == 0) {
+        if (root.counts[s] != 0) action(info, uint64_t{0}, r, root.counts[s]);
+        continue;
+      }
+      const auto* child = root.child[s].get();
+      if (!child) continue;
+      auto visit = [&](uint64_t key, uint32_t count) { action(info, key, r, count); };
+      walk_detail::walkLevels(*child, r, 0, visit);
+    }
+  }
+}
+
+// f(const CellCoordinates&, uint32_t count) for every stored cell of a 2DxP, 3DxP or 4DxP trie (chosen by
+// dims); another configuration or a null root has no cells.
+template <class F>
+void forEachCell(int32_t dims, const core::io::HalvexType& trie, const KeyEdgeTable& table, F&& f) {
+  const auto run = [&](const auto* root) {
+    if (!root) return;
+    walkCells(*root, dims, [&](const RootSlotInfo& info, uint64_t key, int32_t r, uint32_t count) {
+      f(decodeCell(dims, info, splitKey(key, r), table), count);
+    });
+  };
+  if (dims == 2) {
+    if (const auto* p = std::get_if<std::unique_ptr<Root2DxP>>(&trie)) run(p->get());
+  } else if (dims == 3) {
+    if (const auto* p = std::get_if<std::unique_ptr<Root3DxP>>(&trie)) run(p->get());
+  } else if (dims == 4) {
+    if (const auto* p = std::get_if<std::unique_ptr<Root4DxP>>(&trie)) run(p->get());
+  }
+}
+
+}  // namespace halvex::query::grid
