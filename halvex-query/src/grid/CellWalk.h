@@ -2,9 +2,9 @@
 // The cell walk of the Precise two- to four-dimensional tries: every stored cell (root slot, the slots along its
 // path, the count at the deepest node) with its per-dimension coordinates.
 //
-// One template over the depth serves 2DxP, 3DxP and 4DxP: below a root slot with r regular dimensions the walk
-// descends r levels through present slots with children, and at depth r takes every non-zero count (the presence
-// bits of that node are not consulted). Root slots with a NaN dimension are skipped.
+// One walk over the depth (forEachBin) serves 2DxP, 3DxP and 4DxP: below a root slot with r regular dimensions it
+// descends r levels through present slots with children. Cells with a count of 0 and root slots with a NaN
+// dimension are skipped.
 
 #include <array>
 #include <cstddef>
@@ -18,8 +18,8 @@
 #include "grid/KeyEdgeTable.h"
 #include "grid/RootSlotTable.h"
 #include "io/HalvexReader.h"
-#include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
+#include "serdes/TriePath.h"
 
 namespace halvex::query::grid {
 
@@ -60,51 +60,16 @@ inline CellCoordinates decodeCell(int32_t dims, const RootSlotInfo& info, const 
   return out;
 }
 
-namespace walk_detail {
-
-inline constexpr int kLevelBits = 10;
-
-// Below `node` remain `depth` levels including it; `key` holds the slots above it.
-template <class NodeT, class Visit>
-void walkLevels(const NodeT& node, int32_t depth, uint64_t key, Visit& visit) {
-  if constexpr (NodeT::kHasChildren) {
-    if (depth > 1) {
-      for (std::size_t w = 0; w < NodeT::kWords; ++w) {
-        for (uint64_t bits = node.presence.words[w]; bits != 0; bits &= bits - 1) {
-          const std::size_t i = w * 64 + static_cast<std::size_t>(ctz64(bits));
-          const auto* child = node.child[i].get();
-          if (child) walkLevels(*child, depth - 1, (key << kLevelBits) | i, visit);
-        }
-      }
-      return;
-    }
-  }
-  for (std::size_t i = 0; i < NodeT::kSlots; ++i) {
-    if (node.counts[i] != 0) visit((key << kLevelBits) | i, node.counts[i]);
-  }
-}
-
-}  // namespace walk_detail
-
-// action(const RootSlotInfo&, uint64_t key, int32_t r, uint32_t count) for every stored cell under `root`.
+// action(const RootSlotInfo&, uint64_t key, int32_t r, uint32_t count) for every stored cell under `root` with a
+// non-zero count and no NaN dimension; key holds the r level slots from the top.
 template <class Root, class Action>
 void walkCells(const Root& root, int32_t dims, Action&& action) {
-  for (std::size_t w = 0; w < Root::kWords; ++w) {
-    for (uint64_t bits = root.presence.words[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t s = w * 64 + static_cast<std::size_t>(ctz64(bits));
-      const RootSlotInfo& info = rootSlotTable(dims, static_cast<uint32_t>(s));
-      if (info.has_nan) continue;
-      const int32_t r = dims - info.special_count;
-      if (r == 0) {
-        if (root.counts[s] != 0) action(info, uint64_t{0}, r, root.counts[s]);
-        continue;
-      }
-      const auto* child = root.child[s].get();
-      if (!child) continue;
-      auto visit = [&](uint64_t key, uint32_t count) { action(info, key, r, count); };
-      walk_detail::walkLevels(*child, r, 0, visit);
-    }
-  }
+  forEachBin(root, [&](uint32_t slot, uint64_t key, uint32_t count) {
+    if (count == 0) return;
+    const RootSlotInfo& info = rootSlotTable(dims, slot);
+    if (info.has_nan) return;
+    action(info, key, dims - info.special_count, count);
+  });
 }
 
 // f(const CellCoordinates&, uint32_t count) for every stored cell of a 2DxP, 3DxP or 4DxP trie (chosen by
