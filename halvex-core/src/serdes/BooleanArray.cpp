@@ -1,8 +1,9 @@
 #include "serdes/BooleanArray.h"
 
 #include "common/Endian.h"
-#include "common/Logger.h"
 #include "serdes/Bits.h"
+#include "serdes/NodeRecord.h"
+#include "serdes/PayloadCursor.h"
 
 uint64_t BooleanArray::count() const {
   uint64_t n = 0;
@@ -19,16 +20,9 @@ std::vector<uint8_t> serializeCompactBooleanArray(const BooleanArray& bits) {
 
 bool deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position, size_t word_count,
                                     uint64_t* words) {
-  for (size_t i = 0; i < word_count; ++i) {
-    if (position > buffer.size() || buffer.size() - position < 8) {
-      HALVEX_LOG_ERROR(halvex::core::common::coreLogger(), "deserializeCompactBooleanArray",
-                       "Buffer underflow when attempting to deserialize compact BooleanArray.");
-      return false;
-    }
-    words[i] = readU64LE(buffer.data() + position);
-    position += 8;
-  }
-  return true;
+  using namespace halvex::core::serdes;
+  return readLogged(buffer, position, [&](PayloadCursor& c) { return c.readPresence(word_count, words); }) ==
+         PayloadError::kNone;
 }
 
 std::vector<uint64_t> deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position,

@@ -1,6 +1,7 @@
 #include "serdes/Count.h"
 
-#include "common/Logger.h"
+#include "serdes/NodeRecord.h"
+#include "serdes/PayloadCursor.h"
 
 const uint32_t* maxCount(const uint32_t* first, const uint32_t* last) {
   const uint32_t* best = first;
@@ -38,51 +39,9 @@ std::vector<uint8_t> serializeCounts(const uint32_t* counts, size_t slot_count) 
 }
 
 bool deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count, uint32_t* values) {
-  using halvex::core::common::coreLogger;
-  if (position >= buffer.size()) {
-    HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Attempt to read beyond buffer size at initial offset check.");
-    return false;
-  }
-  const int w = buffer[position++];
-  if (value_count == 0) return true;
-  if (w < 1 || w > 32) {
-    HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Invalid count width {} in count block.", w);
-    return false;
-  }
-  const uint64_t mask = (w == 32) ? 0xFFFFFFFFull : ((uint64_t{1} << w) - 1);
-  uint64_t acc = 0;
-  int fill = 0;
-  const size_t needed = (value_count * static_cast<size_t>(w) + 7) / 8;
-  if (buffer.size() - position >= needed) {
-    // The whole block is there: no per-byte bounds test.
-    const uint8_t* p = buffer.data() + position;
-    for (size_t i = 0; i < value_count; ++i) {
-      while (fill < w) {
-        acc |= static_cast<uint64_t>(*p++) << fill;
-        fill += 8;
-      }
-      values[i] = static_cast<uint32_t>(acc & mask);
-      acc >>= w;
-      fill -= w;
-    }
-    position += needed;
-    return true;
-  }
-  for (size_t i = 0; i < value_count; ++i) {
-    while (fill < w) {
-      if (position >= buffer.size()) {
-        HALVEX_LOG_ERROR(coreLogger(), "deserializeCounts", "Buffer underflow while trying to read new byte at index {}",
-                         i);
-        return false;
-      }
-      acc |= static_cast<uint64_t>(buffer[position++]) << fill;
-      fill += 8;
-    }
-    values[i] = static_cast<uint32_t>(acc & mask);
-    acc >>= w;
-    fill -= w;
-  }
-  return true;
+  using namespace halvex::core::serdes;
+  return readLogged(buffer, position, [&](PayloadCursor& c) { return c.readCounts(value_count, values); }) ==
+         PayloadError::kNone;
 }
 
 std::vector<uint32_t> deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count) {

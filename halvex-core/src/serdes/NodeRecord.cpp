@@ -4,8 +4,9 @@
 
 namespace halvex::core::serdes {
 
-void logMalformedRecord(const char* what) {
-  HALVEX_LOG_ERROR(halvex::core::common::coreLogger(), "readNodeRecord", "{}", what);
+void logPayloadError(PayloadError e, uint32_t detail) {
+  if (e == PayloadError::kNone) return;
+  HALVEX_LOG_ERROR(halvex::core::common::coreLogger(), payloadErrorSource(e), "{}", payloadErrorText(e, detail));
 }
 
 }  // namespace halvex::core::serdes

@@ -2,7 +2,6 @@
 // One node's byte form (presence words, then Count block), written and read once for every node type.
 
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,11 +11,22 @@
 #include "serdes/Count.h"
 #include "serdes/EOF.h"
 #include "serdes/NodeTypes.h"
+#include "serdes/PayloadCursor.h"
 
 namespace halvex::core::serdes {
 
-// Logs a malformed record (a present slot with count 0, or presence bits past the node's slots).
-void logMalformedRecord(const char* what);
+// Logs a cursor's error on "halvex-core" under the name of the primitive it belongs to.
+void logPayloadError(PayloadError e, uint32_t detail);
+
+// Runs read(cursor) from `position`, moves the position past what it consumed and logs its error.
+template <class Read>
+PayloadError readLogged(const std::vector<uint8_t>& buffer, size_t& position, Read&& read) {
+  PayloadCursor cursor(buffer, position);
+  const PayloadError e = read(cursor);
+  position = cursor.position();
+  logPayloadError(e, cursor.detail());
+  return e;
+}
 
 template <class NodeT>
 void writeNodeRecord(const NodeT& node, std::vector<uint8_t>& out) {
@@ -39,41 +49,12 @@ void writeSubtree(const NodeT& node, std::vector<uint8_t>& out) {
   }
 }
 
-// Reads one record into a new node; null when the input is truncated or breaks the presence/count invariant.
+// Reads one record into a new node; null (logged) when the input is truncated or breaks the presence/count
+// invariant.
 template <class NodeT>
 std::unique_ptr<NodeT> readNodeRecord(const std::vector<uint8_t>& buffer, size_t& position) {
-  uint64_t words[NodeT::kWords];
-  if (!deserializeCompactBooleanArray(buffer, position, NodeT::kWords, words)) return nullptr;
-  // Slots past N (a 32-slot node's upper word bits) would take counts that belong to no slot.
-  if constexpr (NodeT::kSlots % 64 != 0) {
-    if (words[NodeT::kWords - 1] >> (NodeT::kSlots % 64)) {
-      logMalformedRecord("Presence bits set beyond the node's slots.");
-      return nullptr;
-    }
-  }
-  size_t present = 0;
-  for (uint64_t w : words) present += static_cast<size_t>(popcount64(w));
   auto node = makeZeroNode<NodeT>();
-  // Counts land in the node's own array first, then move to their slots (slot order >= value order).
-  uint32_t* values = node->counts;
-  // A node without present slots needs no values: a missing count block is left to the end-marker check.
-  if (!deserializeCounts(buffer, position, present, values) && present > 0) return nullptr;
-  // From the highest slot down every value still to place sits below the slot being written, so the
-  // counts move to their slots in place; absent slots get 0. No data-dependent branches.
-  size_t v = present;
-  uint32_t zero_present = 0;
-  for (size_t i = NodeT::kSlots; i-- > 0;) {
-    const uint32_t bit = static_cast<uint32_t>((words[i >> 6] >> (i & 63)) & 1u);
-    v -= bit;
-    const uint32_t c = bit ? values[v] : 0u;
-    zero_present |= bit & static_cast<uint32_t>(c == 0);
-    node->counts[i] = c;
-  }
-  if (zero_present) {
-    logMalformedRecord("Present slot with zero count in node record.");
-    return nullptr;
-  }
-  if constexpr (NodeT::kHasPresence) std::copy(words, words + NodeT::kWords, node->presence.words);
+  if (isFatal(readLogged(buffer, position, [&node](PayloadCursor& c) { return c.readRecord(*node); }))) return nullptr;
   return node;
 }
 

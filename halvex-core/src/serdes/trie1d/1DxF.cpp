@@ -1,5 +1,6 @@
 #include "serdes/trie1d/1DxF.h"
 
+#include "serdes/LevelWalk.h"
 #include "serdes/trie1d/LevelIO.h"
 
 using namespace halvex::core::serdes;
@@ -12,14 +13,12 @@ void serializeTrieNode16Level1(const TrieNode16Level1& leaf, std::vector<uint8_t
   writeNodeRecord(leaf, out);
 }
 
+namespace {
+constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kRequired, "deserialize_1DxF", {"deserialize_1DxF", nullptr}};
+}
+
 std::unique_ptr<TrieNode16> deserialize_1DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  auto root = readNodeRecord<TrieNode16>(buffer, position);
-  if (!root) return nullptr;
-  if (!readChildren1D(*root, buffer, position, "deserialize_1DxF",
-                      [](const std::vector<uint8_t>& b, size_t& p) { return deserializeTrieNode16Level1(b, p); }))
-    return nullptr;
-  if (!verifyEndOfFileMarker(buffer, position)) return nullptr;
-  return root;
+  return readPayloadTree<1, TrieNode16>(buffer, position, kPolicy);
 }
 
 std::unique_ptr<TrieNode16Level1> deserializeTrieNode16Level1(const std::vector<uint8_t>& buffer, size_t& position) {

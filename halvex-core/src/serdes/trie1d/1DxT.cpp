@@ -1,5 +1,6 @@
 #include "serdes/trie1d/1DxT.h"
 
+#include "serdes/LevelWalk.h"
 #include "serdes/trie1d/LevelIO.h"
 
 using namespace halvex::core::serdes;
@@ -10,15 +11,14 @@ void serialize_1DxT(const TrieNode13& root, std::vector<uint8_t>& out, bool with
 
 void serialize_1DxT_l1(const TrieNode13Level1& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
+namespace {
+constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kRequired, "deserialize_1DxT", {"deserialize_1DxT", nullptr}};
+}
+
 std::unique_ptr<TrieNode13> deserialize_1DxT(const std::vector<uint8_t>& buffer, size_t& position,
                                              bool with_children) {
-  auto root = readNodeRecord<TrieNode13>(buffer, position);
-  if (!root || !with_children) return root;
-  if (!readChildren1D(*root, buffer, position, "deserialize_1DxT",
-                      [](const std::vector<uint8_t>& b, size_t& p) { return deserialize_1DxT_l1(b, p); }))
-    return nullptr;
-  if (!verifyEndOfFileMarker(buffer, position)) return nullptr;
-  return root;
+  if (!with_children) return readLevelTree<1, TrieNode13>(buffer, position, kPolicy, 0, 1, false);
+  return readPayloadTree<1, TrieNode13>(buffer, position, kPolicy);
 }
 
 std::unique_ptr<TrieNode13Level1> deserialize_1DxT_l1(const std::vector<uint8_t>& buffer, size_t& position) {

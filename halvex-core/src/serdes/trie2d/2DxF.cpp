@@ -2,7 +2,7 @@
 
 #include "serdes/trie1d/1DxF.h"
 #include "serdes/trie1d/LevelIO.h"
-#include "serdes/trie2d/Root2DReader.h"
+#include "serdes/LevelWalk.h"
 
 using namespace halvex::core::serdes;
 
@@ -14,19 +14,15 @@ void serializeTrieNode16(const TrieNode16& node, std::vector<uint8_t>& out, bool
   writeLevel(node, out, with_children);
 }
 
+namespace {
+constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kKeepRoot, "deserialize_2DxF", {nullptr, nullptr}};
+}
+
 std::unique_ptr<Root2DxF> deserialize_2DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readRoot2D<Root2DxF>(buffer, position, "deserialize_2DxF",
-                              [](const std::vector<uint8_t>& b, size_t& p, unsigned mask) {
-                                return deserialize_2DxF_l1(b, p, mask == 3 ? 2 : 1, true);
-                              });
+  return readPayloadTree<2, Root2DxF>(buffer, position, kPolicy);
 }
 
 std::unique_ptr<TrieNode16> deserialize_2DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  auto node = readNodeRecord<TrieNode16>(buffer, position);
-  if (!node || depth == 1 || !with_children) return node;
-  if (!readChildren2D(*node, buffer, position,
-                      [](const std::vector<uint8_t>& b, size_t& p) { return deserializeTrieNode16Level1(b, p); }))
-    return nullptr;
-  return node;
+  return readLevelTree<2, TrieNode16>(buffer, position, kPolicy, 1, depth, with_children);
 }

@@ -1,7 +1,7 @@
 #include "serdes/trie2d/2DxP.h"
 
 #include "serdes/trie1d/LevelIO.h"
-#include "serdes/trie2d/Root2DReader.h"
+#include "serdes/LevelWalk.h"
 
 using namespace halvex::core::serdes;
 
@@ -15,22 +15,18 @@ void serialize_2DxP_l1(const Node1024_2DxP& node, std::vector<uint8_t>& out, boo
 
 void serialize_2DxP_l2(const CountLeaf1024& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
+namespace {
+constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kKeepRoot, "deserialize_2DxP", {nullptr, nullptr}};
+}
+
 std::unique_ptr<Root2DxP> deserialize_2DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readRoot2D<Root2DxP>(buffer, position, "deserialize_2DxP",
-                              [](const std::vector<uint8_t>& b, size_t& p, unsigned mask) {
-                                return deserialize_2DxP_l1(b, p, mask, true);
-                              });
+  return readPayloadTree<2, Root2DxP>(buffer, position, kPolicy);
 }
 
 std::unique_ptr<Node1024_2DxP> deserialize_2DxP_l1(const std::vector<uint8_t>& buffer, size_t& position,
                                                    unsigned mask, bool with_children) {
   if (mask == 0) return nullptr;
-  auto node = readNodeRecord<Node1024_2DxP>(buffer, position);
-  if (!node || mask != 3 || !with_children) return node;
-  if (!readChildren2D(*node, buffer, position,
-                      [](const std::vector<uint8_t>& b, size_t& p) { return deserialize_2DxP_l2(b, p); }))
-    return nullptr;
-  return node;
+  return readLevelTree<2, Node1024_2DxP>(buffer, position, kPolicy, 1, mask == 3 ? 2 : 1, with_children);
 }
 
 std::unique_ptr<CountLeaf1024> deserialize_2DxP_l2(const std::vector<uint8_t>& buffer, size_t& position) {

@@ -1,9 +1,8 @@
 #include "serdes/trie3d/3DxF.h"
 
-#include "common/ValueCodec.h"
 #include "serdes/trie1d/LevelIO.h"
 #include "serdes/trie2d/2DxF.h"
-#include "serdes/trie3d/LevelReader.h"
+#include "serdes/LevelWalk.h"
 
 using namespace halvex::core::serdes;
 
@@ -19,15 +18,15 @@ void serializeNode256_h2(const Node256_h2& node, std::vector<uint8_t>& out, bool
 }
 
 std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readTrieRoot<Root3DxF>(buffer, position, regularMask3D);
+  return readPayloadTree<3, Root3DxF>(buffer, position, kSilentPolicy);
 }
 
 std::unique_ptr<Node256_h2> deserialize_3DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  return readLevel<Node256_h2>(buffer, position, 1, depth, with_children);
+  return readLevelTree<3, Node256_h2>(buffer, position, kSilentPolicy, 1, depth, with_children);
 }
 
 std::unique_ptr<TrieNode16> deserialize_3DxF_l2(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  return readLevel<TrieNode16>(buffer, position, 2, depth, with_children);
+  return readLevelTree<3, TrieNode16>(buffer, position, kSilentPolicy, 2, depth, with_children);
 }

@@ -1,8 +1,7 @@
 #include "serdes/trie3d/3DxP.h"
 
-#include "common/ValueCodec.h"
 #include "serdes/trie1d/LevelIO.h"
-#include "serdes/trie3d/LevelReader.h"
+#include "serdes/LevelWalk.h"
 
 using namespace halvex::core::serdes;
 
@@ -23,17 +22,17 @@ void serializeLeaf1024(const Leaf1024& leaf, std::vector<uint8_t>& out) {
 }
 
 std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readTrieRoot<Root3DxP>(buffer, position, regularMask3D);
+  return readPayloadTree<3, Root3DxP>(buffer, position, kSilentPolicy);
 }
 
 std::unique_ptr<Node1024_h2> deserialize_3DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                  bool with_children) {
-  return readLevel<Node1024_h2>(buffer, position, 1, depth, with_children);
+  return readLevelTree<3, Node1024_h2>(buffer, position, kSilentPolicy, 1, depth, with_children);
 }
 
 std::unique_ptr<Node1024_h1> deserialize_3DxP_l2(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                  bool with_children) {
-  return readLevel<Node1024_h1>(buffer, position, 2, depth, with_children);
+  return readLevelTree<3, Node1024_h1>(buffer, position, kSilentPolicy, 2, depth, with_children);
 }
 
 std::unique_ptr<Leaf1024> deserializeLeaf1024(const std::vector<uint8_t>& buffer, size_t& position) {

@@ -1,8 +1,7 @@
 #include "serdes/trie4d/4DxF.h"
 
-#include "common/ValueCodec.h"
 #include "serdes/trie1d/LevelIO.h"
-#include "serdes/trie3d/LevelReader.h"
+#include "serdes/LevelWalk.h"
 
 using namespace halvex::core::serdes;
 
@@ -15,20 +14,20 @@ void serializeNode256_h3(const Node256_h3& node, std::vector<uint8_t>& out, bool
 }
 
 std::unique_ptr<Root4DxF> deserialize_4DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readTrieRoot<Root4DxF>(buffer, position, regularMask4D);
+  return readPayloadTree<4, Root4DxF>(buffer, position, kSilentPolicy);
 }
 
 std::unique_ptr<Node256_h3> deserialize_4DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  return readLevel<Node256_h3>(buffer, position, 1, depth, with_children);
+  return readLevelTree<4, Node256_h3>(buffer, position, kSilentPolicy, 1, depth, with_children);
 }
 
 std::unique_ptr<Node256_h2> deserialize_4DxF_l2(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  return readLevel<Node256_h2>(buffer, position, 2, depth, with_children);
+  return readLevelTree<4, Node256_h2>(buffer, position, kSilentPolicy, 2, depth, with_children);
 }
 
 std::unique_ptr<TrieNode16> deserialize_4DxF_l3(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                 bool with_children) {
-  return readLevel<TrieNode16>(buffer, position, 3, depth, with_children);
+  return readLevelTree<4, TrieNode16>(buffer, position, kSilentPolicy, 3, depth, with_children);
 }
