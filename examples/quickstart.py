@@ -127,6 +127,16 @@ def main():
         value = getattr(h, field)
         print(f"  {field:<15}{value.name if field == 'config' else value}")
 
+    # Compact Precise: 3DxP codes in smaller trie nodes; written for other consumers, never read back here.
+    with quiet_native_logs():
+        compact = hx.generate_3DxPc(*[hx.buildQuenArray(columns[c]) for c in ("latency", "payload", "retries")])
+        try:
+            hx.read(compact)
+            refusal = "read accepted it"
+        except RuntimeError as error:
+            refusal = f"read refuses it: {error}"
+    print(f"\n3DxPc buffer: {len(compact):,} bytes, configuration byte 0x{compact[8]:02x}; {refusal}")
+
 
 if __name__ == "__main__":
     main()

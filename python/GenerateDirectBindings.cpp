@@ -13,6 +13,7 @@
 #include "QuenArrayObject.h"
 #include "Registrars.h"
 #include "registry/ConfigTable.h"
+#include "schema/trie3d/3DxPc.h"
 
 namespace halvex::python {
 
@@ -40,6 +41,11 @@ void defineDirect(py::module_& m, std::index_sequence<I...>) {
   }
 }
 
+// The compact rows, with the generation functions of halvex-core-internal.
+struct Row3DxPc : ConfigRow<0x22> {
+  static constexpr auto generate = &core::internal::schema::trie3d::generate3DxPc;
+};
+
 template <uint8_t... Wires>
 void defineDirect(py::module_& m) {
   (defineDirect<ConfigRow<Wires>>(m, std::make_index_sequence<ConfigRow<Wires>::kDims>{}), ...);
@@ -49,7 +55,7 @@ void defineDirect(py::module_& m) {
 
 void register_generate_direct_bindings(py::module_& m) {
   defineDirect<0x00, 0x01, 0x02, 0x10, 0x11, 0x20, 0x21>(m);
-  // generate_3DxPc comes here, between the three- and four-dimensional functions.
+  defineDirect<Row3DxPc>(m, std::make_index_sequence<Row3DxPc::kDims>{});
   defineDirect<0x30, 0x31>(m);
   // Next: generate_4DxPc.
 }

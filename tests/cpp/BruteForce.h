@@ -120,10 +120,14 @@ inline uint32_t regularMask(uint32_t slot, std::size_t dims) {
   return regularMask4D(slot);
 }
 
+// Level widths (top first) of a key of n regular values; empty: one level of the codec's width per value.
+using KeyCut = std::vector<int> (*)(std::size_t n);
+
 // Rows are the indexes every column has. The classes pick the root slot; the slot's regular mask picks the
-// dimensions whose chunks form the key; one level per regular dimension. Every zero counts as positive.
+// dimensions whose chunks form the key, cut into levels by `cut` (default: one level per regular dimension).
+// Every zero counts as positive.
 inline Reference countND(const std::vector<std::vector<double>>& columns, const MultiDimCodec& codec,
-                         bool default_mode) {
+                         bool default_mode, KeyCut cut = nullptr) {
   Reference ref;
   const std::size_t dims = columns.size();
   std::size_t rows = columns[0].size();
@@ -148,7 +152,7 @@ inline Reference countND(const std::vector<std::vector<double>>& columns, const 
       if ((mask >> (dims - 1 - d)) & 1u) regular.push_back(chunks[d]);
     if (regular.empty()) continue;
     const uint64_t key = regular.size() == 1 ? regular[0] : codec.combine(regular);
-    addKeyPath(ref.paths, {slot}, key, std::vector<int>(regular.size(), codec.width));
+    addKeyPath(ref.paths, {slot}, key, cut ? cut(regular.size()) : std::vector<int>(regular.size(), codec.width));
   }
   return ref;
 }

@@ -214,6 +214,7 @@ DOCSTRINGS = [
     direct("generate_2DxP", 2, "Generate a 2-D histogram trie buffer for 2DxP configuration."),
     direct("generate_3DxF", 3, "Generate a 3-D histogram trie buffer for 3DxF configuration."),
     direct("generate_3DxP", 3, "Generate a 3-D histogram trie buffer for 3DxP configuration."),
+    direct("generate_3DxPc", 3, "Generate a 3-D histogram trie buffer for 3DxPc configuration."),
     direct("generate_4DxF", 4, "Generate a 4-D histogram trie buffer for 4DxF configuration."),
     direct("generate_4DxP", 4, "Generate a 4-D histogram trie buffer for 4DxP configuration."),
     ("write", function_doc("write(buffer: bytes, filename: str) -> None", "Write a serialized Halvex buffer to disk.")),

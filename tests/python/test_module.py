@@ -37,7 +37,7 @@ REGISTERED = [
     "Quen_dtype", "QuenArray", "buildQuenArray",
     "ConfigType", "HalvexOptions", "generate",
     "generate_1DxT", "generate_1DxF", "generate_1DxP", "generate_2DxF", "generate_2DxP",
-    "generate_3DxF", "generate_3DxP",
+    "generate_3DxF", "generate_3DxP", "generate_3DxPc",
     "generate_4DxF", "generate_4DxP",
     "write",
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",

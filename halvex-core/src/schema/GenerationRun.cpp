@@ -8,9 +8,9 @@ namespace {
 const char* boolText(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
-void logRunStart(const std::string& id, const char* name, const QuenArray* const* a, int dims, bool mode) {
+void logRunStart(const std::string& id, const char* name, const QuenArray* const* a, int dims, bool mode,
+                 const char* fn) {
   auto log = coreLogger();
-  const char* fn = "halvex::core::schema::runGeneration";
   switch (dims) {
     case 1:
       HALVEX_LOG_INFO(log, fn, "[generate] [traceID: {}] Generating {} Trie for {} values using default_mode {}.", id,
@@ -51,9 +51,8 @@ void logRunStart(const std::string& id, const char* name, const QuenArray* const
   }
 }
 
-void logFillDone(const std::string& id, const char* name, int dims, uint64_t trie_size) {
+void logFillDone(const std::string& id, const char* name, int dims, uint64_t trie_size, const char* fn) {
   auto log = coreLogger();
-  const char* fn = "halvex::core::schema::runGeneration";
   if (dims == 1)
     HALVEX_LOG_INFO(log, fn, "[insert] [traceID: {}] Completed filing and inserting values into {} Trie. Final trie size: {}.",
                     id, name, trie_size);
@@ -63,9 +62,8 @@ void logFillDone(const std::string& id, const char* name, int dims, uint64_t tri
   HALVEX_LOG_INFO(log, fn, "[serialization] [traceID: {}] Serializing {} trie of size {}.", id, name, trie_size);
 }
 
-void logRunEnd(const std::string& id, const char* name) {
+void logRunEnd(const std::string& id, const char* name, const char* fn) {
   auto log = coreLogger();
-  const char* fn = "halvex::core::schema::runGeneration";
   HALVEX_LOG_INFO(log, fn, "[serialization] [traceID: {}] Completed serializing {} Trie.", id, name);
   HALVEX_LOG_INFO(log, fn, "[generate] [traceID: {}] Completed generating {} Trie.", id, name);
 }

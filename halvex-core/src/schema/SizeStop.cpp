@@ -29,6 +29,10 @@ void logStopLines(const char* row_loop, int32_t index, const std::string& values
 }
 }  // namespace
 
+void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1) {
+  logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {}", text(v0), text(v1)));
+}
+
 void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
   logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {} @ 2: {}", text(v0), text(v1), text(v2)));
 }

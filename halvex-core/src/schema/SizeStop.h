@@ -43,6 +43,8 @@ class FiledValue {
 //   "Insertion process stopped at index {index} of the input dataset."
 //   "Last filed values -> @ 0: {v0} @ 1: {v1} @ 2: {v2}"
 HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2);
+// The same with two values: "Last filed values -> @ 0: {v0} @ 1: {v1}".
+HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1);
 // The same with four values: "... @ 2: {v2} @ 3: {v3}".
 HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
                              FiledValue v3);
