@@ -69,19 +69,19 @@ struct Reference {
   uint64_t total = 0;
 
   void finish() {
-    std::vector<Record> all{neg_inf};
-    for (const auto& r : table)
-      if (r.lower < 0) all.push_back(r);
-    all.push_back(neg_zero);
-    all.push_back(pos_zero);
-    for (const auto& r : table)
-      if (!(r.lower < 0)) all.push_back(r);
-    all.push_back(pos_inf);
-    for (const auto& r : all) {
-      if (r.count == 0) continue;
+    auto take = [this](const Record& r) {
+      if (r.count == 0) return;
       order.push_back(r);
       total += r.count;
-    }
+    };
+    take(neg_inf);
+    for (const auto& r : table)
+      if (r.lower < 0) take(r);
+    take(neg_zero);
+    take(pos_zero);
+    for (const auto& r : table)
+      if (!(r.lower < 0)) take(r);
+    take(pos_inf);
   }
 };
 
@@ -96,6 +96,8 @@ Reference reference(const std::vector<double>& rows, int width, uint32_t (*encod
     else ++counts[encode(doubleToBits(v), true)];
   }
   std::vector<std::pair<double, uint64_t>> keys;
+  keys.reserve(uint64_t{1} << width);
+  ref.table.reserve(uint64_t{1} << width);
   for (uint64_t k = 0; k < (uint64_t{1} << width); ++k) keys.emplace_back(decodeKey(static_cast<int>(k), width), k);
   std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
     return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
@@ -250,64 +252,87 @@ struct DataSet {
   std::vector<double> rows;
 };
 
-std::vector<DataSet> dataSets() {
-  const auto mixed = latencies(20000, 7);
-  std::vector<double> positive, negative;
-  for (double v : mixed) {
-    if (v > 0 && std::isfinite(v)) positive.push_back(v);
-    if (v < 0 && std::isfinite(v)) negative.push_back(v);
-  }
-  return {
-      {"mixed", mixed},
-      {"positive", positive},
-      {"negative", negative},
-      {"zeros", {0.0, -0.0, 0.0, -0.0}},
-      {"specials", {kInf, -kInf, kInf, 0.0, kNaN}},
-      {"nan", {kNaN, kNaN}},
-      {"single", {1.5}},
-  };
+const std::vector<DataSet>& dataSets() {
+  static const std::vector<DataSet> sets = [] {
+    const auto mixed = latencies(20000, 7);
+    std::vector<double> positive, negative;
+    for (double v : mixed) {
+      if (v > 0 && std::isfinite(v)) positive.push_back(v);
+      if (v < 0 && std::isfinite(v)) negative.push_back(v);
+    }
+    return std::vector<DataSet>{
+        {"mixed", mixed},
+        {"positive", positive},
+        {"negative", negative},
+        {"zeros", {0.0, -0.0, 0.0, -0.0}},
+        {"specials", {kInf, -kInf, kInf, 0.0, kNaN}},
+        {"nan", {kNaN, kNaN}},
+        {"single", {1.5}},
+    };
+  }();
+  return sets;
 }
 
-TEST(OneDimQueries, AgreeWithBruteForce) {
-  for (const auto& data : dataSets()) {
-    for (const auto& cfg : kConfigs) {
-      const std::string name = std::string(cfg.name) + " " + data.name;
-      SCOPED_TRACE(name);
-      const auto buffer = cfg.generate(bruteforce::view(data.rows), true);
-      const Reference ref = reference(data.rows, cfg.width, cfg.encode);
+// Query points: the specials, zeros, both sides of the sign change, data values and the ends of the percentile
+// bins, each once.
+std::vector<double> cdfPoints(const DataSet& data, const Reference& ref) {
+  std::vector<double> points = {-kInf, kInf, 0.0, -0.0, 1e-300, -1e-300, 1.0, -1.0, 1e300, -1e300};
+  for (double p : kPercents) {
+    const double v = refPercentile(ref, p);
+    points.push_back(v);
+    points.push_back(std::nextafter(v, -kInf));
+  }
+  for (size_t i = 0; i < data.rows.size(); i += 2999) points.push_back(data.rows[i]);
+  points.erase(std::remove_if(points.begin(), points.end(), [](double v) { return std::isnan(v); }), points.end());
+  std::sort(points.begin(), points.end(), [](double a, double b) {
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+  });
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }),
+               points.end());
+  points.push_back(kNaN);
+  return points;
+}
 
-      const MinMax minmax(buffer);
-      expectSame(minmax.getMax(), refCountBins(ref, true), "max");
-      expectSame(minmax.getMin(), refCountBins(ref, false), "min");
-      expectSame(minmax.getMaxValue(), refValueBin(ref, true), "max_value");
-      expectSame(minmax.getMinValue(), refValueBin(ref, false), "min_value");
+class OneDimBruteForce : public testing::TestWithParam<std::tuple<size_t, size_t>> {};
 
-      const TopK topk(buffer);
-      for (double k : kTopK) expectSame(topk.getTopK(k), refTopK(ref, k), "top_k " + std::to_string(k));
+TEST_P(OneDimBruteForce, AgreesWithReference) {
+  const DataSet& data = dataSets()[std::get<0>(GetParam())];
+  const Config& cfg = kConfigs[std::get<1>(GetParam())];
+  SCOPED_TRACE(std::string(cfg.name) + " " + data.name);
+  const auto buffer = cfg.generate(bruteforce::view(data.rows), true);
+  const Reference ref = reference(data.rows, cfg.width, cfg.encode);
 
-      const Percentile percentile(buffer);
-      for (double p : kPercents) {
-        expectSame(percentile.getPercentile(p), refPercentile(ref, p), "percentile " + std::to_string(p));
-      }
+  const MinMax minmax(buffer);
+  expectSame(minmax.getMax(), refCountBins(ref, true), "max");
+  expectSame(minmax.getMin(), refCountBins(ref, false), "min");
+  expectSame(minmax.getMaxValue(), refValueBin(ref, true), "max_value");
+  expectSame(minmax.getMinValue(), refValueBin(ref, false), "min_value");
 
-      // Query points: the specials, zeros, both sides of the sign change, data values and bin edges around them.
-      std::vector<double> points = {-kInf, kInf, kNaN, 0.0, -0.0, 1e-300, -1e-300, 1.0, -1.0, 1e300, -1e300};
-      for (double p : kPercents) {
-        const double v = refPercentile(ref, p);
-        points.push_back(v);
-        points.push_back(std::nextafter(v, -kInf));
-      }
-      for (size_t i = 0; i < data.rows.size(); i += 2999) points.push_back(data.rows[i]);
-      const CDF cdf(buffer);
-      for (double v : points) {
-        for (bool interpolate : {false, true}) {
-          expectSame(cdf.getCDF(v, interpolate), refCDF(ref, v, interpolate),
-                     "cdf " + std::to_string(v) + (interpolate ? " interpolated" : ""));
-        }
-      }
+  const TopK topk(buffer);
+  for (double k : kTopK) expectSame(topk.getTopK(k), refTopK(ref, k), "top_k " + std::to_string(k));
+
+  const Percentile percentile(buffer);
+  for (double p : kPercents) {
+    expectSame(percentile.getPercentile(p), refPercentile(ref, p), "percentile " + std::to_string(p));
+  }
+
+  const CDF cdf(buffer);
+  for (double v : cdfPoints(data, ref)) {
+    for (bool interpolate : {false, true}) {
+      expectSame(cdf.getCDF(v, interpolate), refCDF(ref, v, interpolate),
+                 "cdf " + std::to_string(v) + (interpolate ? " interpolated" : ""));
     }
   }
 }
+
+// Data sets x configurations.
+INSTANTIATE_TEST_SUITE_P(DataSets, OneDimBruteForce,
+                         testing::Combine(testing::Range<size_t>(0, dataSets().size()), testing::Range<size_t>(0, 3)),
+                         [](const auto& info) {
+                           return std::string(dataSets()[std::get<0>(info.param)].name) + "_" +
+                                  kConfigs[std::get<1>(info.param)].name;
+                         });
 
 // ---- Edge cases the reference does not single out --------------------------------------------------------------
 

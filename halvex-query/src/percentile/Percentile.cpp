@@ -42,10 +42,13 @@ double Percentile::computePercentile(const Root& root, double p) const {
       bins,
       [&] {
         running += h.neg_zero_count;
-        if (reached()) return result = -0.0, true;
+        if (reached()) {
+          result = -0.0;
+          return true;
+        }
         running += h.pos_zero_count;
-        if (reached()) return result = 0.0, true;
-        return false;
+        result = 0.0;
+        return reached();
       },
       [&](const common::Bin& bin) {
         const uint64_t before = running;
