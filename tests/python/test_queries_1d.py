@@ -52,6 +52,7 @@ def buffers():
         "magic": bytes(bad_magic),
         "crc": bytes(bad_crc),
         "version": with_crc(cut[:4] + b"\x02" + cut[5:]),
+        "compact": pyhalvex.generate_3DxPc(*[pyhalvex.buildQuenArray(x)] * 3),
         "ok": cut,
     }
 
@@ -100,6 +101,7 @@ READ_FAILURES = [
     ("magic", "Invalid Halvex magic bytes"),
     ("crc", "Header CRC-32 mismatch"),
     ("version", "Unsupported Halvex version: 2"),
+    ("compact", "Unsupported Halvex format"),
 ]
 
 
