@@ -138,5 +138,21 @@ def main():
     print(f"\n3DxPc buffer: {len(compact):,} bytes, configuration byte 0x{compact[8]:02x}; {refusal}")
 
 
+def merge_batches():
+    """Two batches of requests merged into one buffer: the same histogram as one buffer over all the rows."""
+    latency, _, _ = make_columns()
+    batch1, batch2 = latency[: len(latency) // 2], latency[len(latency) // 2:]
+    with quiet_native_logs():  # the merge logs a line per merged bin
+        merged = hx.merge_halvex(hx.generate(batch1), hx.generate(batch2))
+        whole = hx.generate(latency)
+    counts = ["pos_inf_count", "neg_inf_count", "pos_zero_count", "neg_zero_count", "nan_count"]
+    print(f"\nmerge_halvex of two batches of {len(batch1):,} and {len(batch2):,} rows (1DxP)")
+    for label, buffer in [("merged", merged), ("all rows", whole)]:
+        h = hx.read(buffer).header
+        print(f"  {label:<9}{len(buffer):>9,} bytes  " + "  ".join(f"{c}={getattr(h, c):,}" for c in counts))
+    print(f"  merged == generate(all rows): {'yes' if merged == whole else 'NO'}")
+
+
 if __name__ == "__main__":
     main()
+    merge_batches()

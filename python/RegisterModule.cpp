@@ -40,7 +40,7 @@ void register_module(py::module_ m) {
   register_grid_result_bindings(m);
   register_grid_query_bindings(m);
 
-  // Merge: merge_halvex, merge_halvex_to_file.
+  register_merge_bindings(m);            // merge_halvex, merge_halvex_to_file
 
   // Export: ExportFormat, export_tree.
   register_export_bindings(m);

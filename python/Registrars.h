@@ -20,6 +20,8 @@ void register_generate_direct_bindings(py::module_& m);
 void register_write_binding(py::module_& m);
 // ConfigWire, HalvexHeader, HalvexReader, read.
 void register_io_bindings(py::module_& m);
+// merge_halvex, merge_halvex_to_file.
+void register_merge_bindings(py::module_& m);
 // ExportFormat, export_tree.
 void register_export_bindings(py::module_& m);
 

@@ -293,6 +293,30 @@ DOCSTRINGS = [
     ("GridQuery.get_grid", function_doc(
         "get_grid(self: pyhalvex.GridQuery, axes: collections.abc.Sequence[pyhalvex.GridAxisSpec], "
         "max_cells: typing.SupportsInt | typing.SupportsIndex = 1000000) -> pyhalvex.GridResult", GET_GRID_DOC)),
+    (
+        "merge_halvex",
+        function_doc(
+            "merge_halvex(buffer1: bytes, buffer2: bytes) -> bytes",
+            "\n      Merge two Halvex histogram buffers of identical configuration into one.\n\n      Bin counts and"
+            " special-value counters (inf, -inf, NaN, signed zero) are\n      summed. The result is identical to"
+            " generating a single histogram over the\n      concatenated input data.\n\n      Args:\n        buffer1"
+            " (bytes): A serialized Halvex histogram buffer.\n        buffer2 (bytes): A second buffer with the SAME"
+            " configuration\n          (dimensionality + schema) as buffer1.\n\n      Returns:\n        bytes: The"
+            " merged histogram buffer.\n\n      Raises:\n        RuntimeError: if either buffer is malformed or the"
+            " two buffers have\n          mismatched configurations.\n      ",
+        ),
+    ),
+    (
+        "merge_halvex_to_file",
+        function_doc(
+            "merge_halvex_to_file(buffer1: bytes, buffer2: bytes, output_path: str) -> None",
+            "\n      Merge two Halvex histogram buffers and write the result to a file.\n\n      Args:\n        buffer1"
+            " (bytes): A serialized Halvex histogram buffer.\n        buffer2 (bytes): A second buffer with the SAME"
+            " configuration as\n          buffer1.\n        output_path (str): Filesystem path to write the merged"
+            " buffer to.\n\n      Raises:\n        RuntimeError: if either buffer is malformed, the configurations\n"
+            "          mismatch, or the file cannot be written.\n      ",
+        ),
+    ),
     ("ExportFormat", enum_doc("Export format options for Halvex", ["ARROW", "PARQUET", "CSV"])),
     (
         "export_tree",

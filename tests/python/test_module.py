@@ -43,6 +43,7 @@ REGISTERED = [
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",
     *ONE_DIMENSIONAL_QUERIES,
     "GridScaling", "IntervalKind", "GridAxisSpec", "GridInterval", "GridCell", "GridResult", "GridQuery",
+    "merge_halvex", "merge_halvex_to_file",
     "ExportFormat", "export_tree",
 ]
 

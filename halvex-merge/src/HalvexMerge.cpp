@@ -1,0 +1,140 @@
+#include "HalvexMerge.h"
+
+#include <exception>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "ReplaceFile.h"
+#include "common/Logger.h"
+#include "io/HalvexReader.h"
+#include "trie1d/Merge1DxF.h"
+#include "trie1d/Merge1DxP.h"
+#include "trie1d/Merge1DxT.h"
+#include "trie2d/Merge2DxF.h"
+#include "trie2d/Merge2DxP.h"
+#include "trie3d/Merge3DxF.h"
+#include "trie3d/Merge3DxP.h"
+#include "trie4d/Merge4DxF.h"
+#include "trie4d/Merge4DxP.h"
+
+namespace halvex::merge {
+
+using core::common::ConfigWire;
+using core::io::HalvexReader;
+
+namespace {
+
+constexpr const char* kMergeFunc = "halvex::merge::mergeHalvex";
+
+unsigned byteOf(ConfigWire wire) { return static_cast<unsigned>(wire); }
+
+// True when the reader rebuilt a trie (payload damage leaves a null root).
+bool holdsTrie(HalvexReader& reader) {
+  const core::io::HalvexType trie = reader.takeTrie();
+  return std::visit(
+      [](const auto& root) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, std::monostate>)
+          return false;
+        else
+          return root != nullptr;
+      },
+      trie);
+}
+
+// Reads one input for validation; any refusal is logged and rethrown naming the buffer.
+void validate(HalvexReader& reader, const std::vector<uint8_t>& buffer, int index) {
+  std::string failure;
+  try {
+    reader.read(buffer);
+    if (!holdsTrie(reader)) failure = "Malformed payload";
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (failure.empty()) return;
+  HALVEX_LOG_ERROR(mergeLogger(), kMergeFunc, "Failed to read buffer {}: {}", index, failure);
+  throw std::runtime_error("Invalid Halvex buffer " + std::to_string(index) + ": " + failure);
+}
+
+}  // namespace
+
+TrieConfig detectConfigFromHeader(ConfigWire wire) {
+  switch (wire) {
+    case ConfigWire::Config_1D_Tiny: return TrieConfig::Config1DxT;
+    case ConfigWire::Config_1D_Fast: return TrieConfig::Config1DxF;
+    case ConfigWire::Config_1D_Precise: return TrieConfig::Config1DxP;
+    case ConfigWire::Config_2D_Fast: return TrieConfig::Config2DxF;
+    case ConfigWire::Config_2D_Precise: return TrieConfig::Config2DxP;
+    case ConfigWire::Config_3D_Fast: return TrieConfig::Config3DxF;
+    case ConfigWire::Config_3D_Precise: return TrieConfig::Config3DxP;
+    case ConfigWire::Config_4D_Fast: return TrieConfig::Config4DxF;
+    case ConfigWire::Config_4D_Precise: return TrieConfig::Config4DxP;
+  }
+  HALVEX_LOG_ERROR(mergeLogger(), "halvex::merge::detectConfigFromHeader", "Unsupported trie configuration: 0x{:02x}",
+                   byteOf(wire));
+  throw std::runtime_error(fmt::format("Unsupported Halvex configuration: 0x{:02x}", byteOf(wire)));
+}
+
+std::unique_ptr<MergeStrategy> makeMergeStrategy(TrieConfig config) {
+  switch (config) {
+    case TrieConfig::Config1DxT: return std::make_unique<dim1::Merge1DxT>();
+    case TrieConfig::Config1DxF: return std::make_unique<dim1::Merge1DxF>();
+    case TrieConfig::Config1DxP: return std::make_unique<dim1::Merge1DxP>();
+    case TrieConfig::Config2DxF: return std::make_unique<dim2::Merge2DxF>();
+    case TrieConfig::Config2DxP: return std::make_unique<dim2::Merge2DxP>();
+    case TrieConfig::Config3DxF: return std::make_unique<dim3::Merge3DxF>();
+    case TrieConfig::Config3DxP: return std::make_unique<dim3::Merge3DxP>();
+    case TrieConfig::Config4DxF: return std::make_unique<dim4::Merge4DxF>();
+    case TrieConfig::Config4DxP: return std::make_unique<dim4::Merge4DxP>();
+  }
+  throw std::runtime_error("Unsupported config");
+}
+
+std::vector<uint8_t> mergeHalvex(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>& buffer2) {
+  const auto log = mergeLogger();
+  HALVEX_LOG_INFO(log, kMergeFunc, "Starting Halvex merge operation");
+  HALVEX_LOG_INFO(log, kMergeFunc, "Buffer 1 size: {} bytes", buffer1.size());
+  HALVEX_LOG_INFO(log, kMergeFunc, "Buffer 2 size: {} bytes", buffer2.size());
+
+  HalvexReader reader1, reader2;
+  validate(reader1, buffer1, 1);
+  validate(reader2, buffer2, 2);
+
+  const ConfigWire wire1 = reader1.getHeader().config, wire2 = reader2.getHeader().config;
+  if (wire1 != wire2) {
+    HALVEX_LOG_ERROR(log, kMergeFunc, "Cannot merge buffers with different configurations: 0x{:02x} vs 0x{:02x}",
+                     byteOf(wire1), byteOf(wire2));
+    throw std::runtime_error(
+        fmt::format("Buffer configuration mismatch: 0x{:02x} vs 0x{:02x}", byteOf(wire1), byteOf(wire2)));
+  }
+  HALVEX_LOG_INFO(log, kMergeFunc, "Detected configuration: 0x{:02x}", byteOf(wire1));
+
+  std::vector<uint8_t> result = makeMergeStrategy(detectConfigFromHeader(wire1))->merge(buffer1, buffer2);
+  HALVEX_LOG_INFO(log, kMergeFunc, "Merge completed successfully. Output size: {} bytes", result.size());
+  return result;
+}
+
+void mergeHalvex(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>& buffer2,
+                 const std::string& output_path) {
+  const std::vector<uint8_t> result = mergeHalvex(buffer1, buffer2);
+  const auto log = mergeLogger();
+  // A NUL in the path is refused by replaceFileContent; messages show it as \0 instead of ending there.
+  std::string shown;
+  for (char c : output_path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  HALVEX_LOG_INFO(log, kMergeFunc, "Writing merged result to: {}", shown);
+  switch (replaceFileContent(output_path, result)) {
+    case ReplaceResult::kOpenFailed:
+      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to open output file: {}", shown);
+      throw std::runtime_error("Failed to open output file: " + shown);
+    case ReplaceResult::kWriteFailed:
+      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to write to output file: {}", shown);
+      throw std::runtime_error("Failed to write to output file: " + shown);
+    case ReplaceResult::kDone:
+      break;
+  }
+  HALVEX_LOG_INFO(log, kMergeFunc, "Merge completed successfully. Output written to: {}", shown);
+}
+
+}  // namespace halvex::merge

@@ -1,0 +1,17 @@
+#include "InputCursor.h"
+
+#include <stdexcept>
+
+#include "MergeStrategy.h"
+#include "common/Logger.h"
+
+namespace halvex::merge {
+
+void InputCursor::fail(const std::string& what, size_t offset) const {
+  const std::string text =
+      "Malformed Halvex buffer " + std::to_string(index_) + ": " + what + " at offset " + std::to_string(offset);
+  HALVEX_LOG_ERROR(mergeLogger(), "halvex::merge::InputCursor::readNode", "{}", text);
+  throw std::runtime_error(text);
+}
+
+}  // namespace halvex::merge

@@ -1,0 +1,154 @@
+#pragma once
+// The one streaming walk behind every per-configuration merge.
+//
+//   class Merge3DxP : public StreamingMerge<Merge3DxP, Root3DxP> {
+//     static int depthOf(std::size_t slot);                 // levels under a root slot (0: nothing stored)
+//     std::unique_ptr<N> mergeNodes(std::unique_ptr<N>, std::unique_ptr<N>);   // one per level node type
+//     // optional progress hooks: afterHeaders, afterRoot, onRootSlot, onCopiedChild, beforeEof, afterPatch
+//   };
+//
+// Both payloads are read in step, depth first in ascending slot order, the order the payload writers use; each
+// node is written the moment it is complete and freed. A subtree held by one input is copied record by record;
+// under a slot both hold the two nodes are merged by the level's merger and the union of their presence sets is
+// walked. Every record is read through InputCursor, so damaged input throws and nothing is returned.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "InputCursor.h"
+#include "MergeStrategy.h"
+#include "SlotSum.h"
+#include "common/Header.h"
+#include "serdes/Bits.h"
+#include "serdes/NodeRecord.h"
+#include "serdes/NodeTypes.h"
+
+namespace halvex::merge {
+
+// Calls fn(i) for every slot set in `bits`, ascending.
+template <std::size_t N, class Fn>
+void forEachSet(const PresenceBits<N>& bits, Fn&& fn) {
+  for (std::size_t w = 0; w < PresenceBits<N>::kWords; ++w) {
+    for (uint64_t word = bits.words[w]; word != 0; word &= word - 1)
+      fn(w * 64 + static_cast<std::size_t>(ctz64(word)));
+  }
+}
+
+// The root merge of every configuration: both root records read, counts summed, presence sets kept for the walk.
+template <class RootT>
+std::unique_ptr<RootT> mergeRootNodes(InputCursor& in1, InputCursor& in2, PresenceBits<RootT::kSlots>& presence1,
+                                      PresenceBits<RootT::kSlots>& presence2) {
+  auto root = in1.readNode<RootT>();
+  const auto other = in2.readNode<RootT>();
+  presence1 = root->presence;
+  presence2 = other->presence;
+  sumInto(*root, *other, "halvex::merge::mergeRootNodes");
+  return root;
+}
+
+template <class Derived, class RootT>
+class StreamingMerge : public MergeStrategy {
+ public:
+  std::vector<uint8_t> merge(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>& buffer2) override {
+    const auto header1 = core::common::parseHeader(buffer1);
+    const auto header2 = core::common::parseHeader(buffer2);
+    InputCursor in1(buffer1, header1.header_length, 1);
+    InputCursor in2(buffer2, header2.header_length, 2);
+
+    std::vector<uint8_t> output;
+    core::common::writeHeader(mergeHeaders(header1, header2), output);
+    const size_t headerSize = output.size();
+    self().afterHeaders();
+
+    PresenceBits<RootT::kSlots> presence1{}, presence2{};
+    {
+      auto root = mergeRootNodes<RootT>(in1, in2, presence1, presence2);
+      core::serdes::writeNodeRecord(*root, output);
+    }
+    self().afterRoot();
+
+    for (std::size_t slot = 0; slot < RootT::kSlots; ++slot) {
+      const bool held1 = presence1.test(slot), held2 = presence2.test(slot);
+      self().onRootSlot(slot, held1, held2);
+      const int depth = Derived::depthOf(slot);
+      if (depth == 0 || !(held1 || held2)) continue;
+      using Level1 = typename RootT::child_type;
+      if (held1 && held2)
+        mergeSubtree<Level1>(in1, in2, 1, depth, output);
+      else
+        copySubtree<Level1>(held1 ? in1 : in2, 1, depth, output);
+    }
+
+    self().beforeEof();
+    add_EOF(output);
+    core::common::patchHeader(output, output.size() - headerSize);
+    self().afterPatch();
+    return output;
+  }
+
+ protected:
+  // Progress hooks; a strategy hides the ones it logs in.
+  void afterHeaders() {}
+  void afterRoot() {}
+  void onRootSlot(std::size_t, bool, bool) {}
+  void onCopiedChild(int /*level*/, std::size_t /*slot*/, int /*buffer index*/) {}
+  void beforeEof() {}
+  void afterPatch() {}
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+
+  // The node at `level` and, down to `depth`, everything below it, from one input.
+  template <class NodeT>
+  void copySubtree(InputCursor& in, int level, int depth, std::vector<uint8_t>& output) {
+    auto node = in.readNode<NodeT>();
+    core::serdes::writeNodeRecord(*node, output);
+    if constexpr (NodeT::kHasChildren) {
+      if (level < depth) {
+        const auto presence = node->presence;
+        node.reset();
+        forEachSet(presence, [&](std::size_t i) {
+          self().onCopiedChild(level + 1, i, in.index());
+          copySubtree<typename NodeT::child_type>(in, level + 1, depth, output);
+        });
+      }
+    }
+  }
+
+  // The nodes at `level` of both inputs merged, then the union of their slots walked down to `depth`.
+  template <class NodeT>
+  void mergeSubtree(InputCursor& in1, InputCursor& in2, int level, int depth, std::vector<uint8_t>& output) {
+    auto node1 = in1.readNode<NodeT>();
+    auto node2 = in2.readNode<NodeT>();
+    if constexpr (NodeT::kHasChildren) {
+      const auto presence1 = node1->presence;
+      const auto presence2 = node2->presence;
+      writeMerged(std::move(node1), std::move(node2), output);
+      if (level < depth) {
+        PresenceBits<NodeT::kSlots> either;
+        for (std::size_t w = 0; w < NodeT::kWords; ++w) either.words[w] = presence1.words[w] | presence2.words[w];
+        using Child = typename NodeT::child_type;
+        forEachSet(either, [&](std::size_t i) {
+          const bool held1 = presence1.test(i), held2 = presence2.test(i);
+          if (held1 && held2)
+            mergeSubtree<Child>(in1, in2, level + 1, depth, output);
+          else
+            copySubtree<Child>(held1 ? in1 : in2, level + 1, depth, output);
+        });
+      }
+    } else {
+      writeMerged(std::move(node1), std::move(node2), output);
+    }
+  }
+
+  template <class NodeT>
+  void writeMerged(std::unique_ptr<NodeT> node1, std::unique_ptr<NodeT> node2, std::vector<uint8_t>& output) {
+    const auto merged = self().mergeNodes(std::move(node1), std::move(node2));
+    core::serdes::writeNodeRecord(*merged, output);
+  }
+};
+
+}  // namespace halvex::merge

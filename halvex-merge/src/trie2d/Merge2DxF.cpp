@@ -1,0 +1,12 @@
+#include "trie2d/Merge2DxF.h"
+
+#include "common/Logger.h"
+
+namespace halvex::merge::dim2 {
+
+void Merge2DxF::afterPatch() {
+  HALVEX_LOG_INFO(mergeLogger(), "halvex::merge::dim2::Merge2DxF::merge",
+                  "Serialized merged trie (all levels) successfully");
+}
+
+}  // namespace halvex::merge::dim2
