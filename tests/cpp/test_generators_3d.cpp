@@ -502,6 +502,86 @@ TYPED_TEST(Generator3D, SizeStop) {
   }
 }
 
+// The fill against inserting row by row with the public insert and checking the size after each row: for stops
+// that land inside, at the edges of and after the fill's classification blocks, the same rows are taken, the same
+// lines logged and the same partial trie, counts and trie size result.
+TYPED_TEST(Generator3D, SizeStopMatchesRowByRowInsert) {
+  using Cfg = TypeParam;
+  const auto& codec = Cfg::codec();
+  const Column a = sampleColumn(Quen_dtype::Double, 1500, 91), b = sampleColumn(Quen_dtype::Float, 1500, 92),
+               c = sampleColumn(Quen_dtype::Int64, 1500, 93);
+  const auto xs = a.doubles(), ys = b.doubles(), zs = c.doubles();
+  const auto n = static_cast<int32_t>(xs.size());
+
+  // Reference: the row loop written out with the public insert; returns the trie size after each row taken.
+  auto reference = [&](uint64_t start, std::unique_ptr<typename Cfg::Root>& root, SpecialValueCounts& counts,
+                       std::vector<std::string>& lines) {
+    root = std::make_unique<typename Cfg::Root>();
+    uint64_t size = start + Cfg::Root::kWeight;
+    std::vector<uint64_t> sizes;
+    LogCapture capture(halvex::core::common::coreLogger(), "%l|%v");
+    for (int32_t i = 0; i < n; ++i) {
+      const double v[3] = {xs[i], ys[i], zs[i]};
+      uint32_t slot = 0;
+      std::vector<uint32_t> regular;
+      for (double x : v) {
+        const uint64_t bits = doubleToBits(x);
+        const uint32_t cls = encodeTLE(bits).cls();
+        slot = slot << 3 | cls;
+        switch (cls) {
+          case 0: ++counts.nan_count; break;
+          case 1: ++counts.pos_inf_count; break;
+          case 4: ++counts.pos_zero_count; break;
+          case 7: ++counts.neg_inf_count; break;
+          default: regular.push_back(codec.chunk(bits, true));
+        }
+      }
+      const uint64_t key = regular.empty() ? 0 : regular.size() == 1 ? regular[0] : codec.combine(regular);
+      Cfg::insert(root.get(), static_cast<uint32_t>(key), slot, regularMask3D(slot), &size);
+      sizes.push_back(size);
+      if (size > kLimit) {
+        HALVEX_LOG_ERROR(halvex::core::common::coreLogger(), "", "stop at {}", i);
+        break;
+      }
+    }
+    lines = capture.lines();
+    return sizes;
+  };
+
+  std::unique_ptr<typename Cfg::Root> unused;
+  SpecialValueCounts unused_counts{};
+  std::vector<std::string> unused_lines;
+  const auto growth = reference(0, unused, unused_counts, unused_lines);
+  // Rows whose insert creates a node: a start of kLimit - growth[k - 1] stops the fill at row k.
+  std::vector<int32_t> stops;
+  for (int32_t want : {1, 255, 256, 257, 511, 512, 700, 1400}) {
+    int32_t k = want;
+    while (k < n && growth[k] == growth[k - 1]) ++k;
+    if (k < n) stops.push_back(k);
+  }
+  ASSERT_FALSE(stops.empty());
+  for (int32_t k : stops) {
+    SCOPED_TRACE("stop at row " + std::to_string(k));
+    const uint64_t start = kLimit - growth[k - 1];
+    std::unique_ptr<typename Cfg::Root> want_root;
+    SpecialValueCounts want_counts{};
+    std::vector<std::string> want_lines;
+    const auto sizes = reference(start, want_root, want_counts, want_lines);
+    ASSERT_EQ(sizes.size(), static_cast<size_t>(k) + 1);
+
+    std::unique_ptr<typename Cfg::Root> root;
+    uint64_t size = start;
+    auto counts = std::make_unique<SpecialValueCounts>();
+    LogCapture capture(halvex::core::common::coreLogger(), "%l|%v");
+    Cfg::fill(root, a.view(), b.view(), c.view(), size, counts, true);
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "error|Insertion process stopped at index " + std::to_string(k) + " of the input dataset.");
+    EXPECT_EQ(size, sizes.back());
+    EXPECT_EQ(Cfg::build(*root, *counts, size), Cfg::build(*want_root, want_counts, size));
+  }
+}
+
 // ---- Shared node operations -------------------------------------------------------------------------------------
 
 TEST(NodeOps3D, PreciseAndFastOperations) {

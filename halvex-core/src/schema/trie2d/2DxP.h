@@ -35,6 +35,8 @@ namespace halvex::core::schema::trie2d {
 struct Codec2DxP {
   using Root = Root2DxP;
   static constexpr int kWidth = 10;
+  static constexpr int kBits = kWidth;
+  static constexpr bool kFlatCounts = false;  // 2^20 counts per slot would not stay in cache
   static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
   static uint32_t combine(uint32_t c1, uint32_t c2) { return static_cast<uint32_t>(combine_chunks_10b(c1, c2)); }
   // The fill's root is never null, so its rows skip the null test of insertintoTLETrie_2D_option3.

@@ -5,6 +5,8 @@
 //   struct Codec {
 //     using Root = ...;                                        // RootNode2D<level-one node>
 //     static constexpr int kWidth = 10;                        // chunk bits, one trie level each
+//     static constexpr int kBits = kWidth;
+//     static constexpr bool kFlatCounts;  // large columns: flat arrays per slot (else counts at path ends)
 //     static uint32_t chunk(uint64_t bits, bool default_mode);
 //     static uint32_t combine(uint32_t c1, uint32_t c2);       // key of two regular values
 //     static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t& trie_size);
@@ -16,12 +18,16 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
+#include "schema/LeafCountFill.h"
 #include "schema/NodeOps.h"
+#include "schema/RowStep.h"
+#include "schema/SlotSpecials.h"
 
 namespace halvex::core::schema::trie2d {
 
@@ -50,6 +56,66 @@ void insertRows2D(const T1* dim1, const T2* dim2, int32_t rows, const std::uniqu
   }
 }
 
+// Large columns: per root slot, one flat array of counts over every key the slot can hold (1, 2^W or 2^2W
+// bins), made on the slot's first row; a row is one increment. The trie is built from the arrays afterwards in
+// key order, with root, inner and special-value counts summed on the way: the same trie and trie size as the
+// per-row insert.
+template <class Codec>
+class FlatCounts2D {
+ public:
+  static constexpr int W = Codec::kWidth;
+
+  HALVEX_FORCEINLINE uint32_t* bins(uint32_t slot) {
+    uint32_t* b = base_[slot];
+    return b ? b : open(slot);
+  }
+
+  void build(typename Codec::Root& root, uint64_t& trie_size, SpecialValueCounts& counts) const {
+    uint32_t rows_per_slot[64] = {};
+    for (uint32_t slot = 0; slot < 64; ++slot) {
+      const uint32_t* b = base_[slot];
+      if (b == nullptr) continue;
+      const int depth = pathDepth<2>(slot);
+      auto* node = depth == 0 ? nullptr : &createChild(root, slot, trie_size);
+      uint32_t total = 0;
+      for (uint64_t key = 0; key < (uint64_t{1} << (W * depth)); ++key) {
+        const uint32_t n = b[key];
+        if (n == 0) continue;
+        total += n;
+        if (depth == 2)
+          addKeyPath<W, W>(*node, key, n, trie_size);
+        else if (depth == 1)
+          addKeyPath<W>(*node, key, n, trie_size);
+      }
+      root.presence.set(slot);
+      root.counts[slot] += total;
+      rows_per_slot[slot] = total;
+    }
+    addSpecialsOfSlots<2>(rows_per_slot, counts);
+  }
+
+ private:
+  HALVEX_NOINLINE uint32_t* open(uint32_t slot) {
+    owned_[slot] = std::make_unique<uint32_t[]>(size_t{1} << (W * pathDepth<2>(slot)));
+    return base_[slot] = owned_[slot].get();
+  }
+
+  std::unique_ptr<uint32_t[]> owned_[64];
+  uint32_t* base_[64] = {};
+};
+
+template <class Codec, class T1, class T2>
+void countRows2D(const T1* dim1, const T2* dim2, int32_t rows, FlatCounts2D<Codec>& flat, bool default_mode) {
+  const std::unique_ptr<SpecialValueCounts> no_counts;  // specials are summed from the slots afterwards
+  for (int32_t i = 0; i < rows; ++i) {
+    const RowKey row = classifyRow<Codec, 2>({toDouble(dim1[i]), toDouble(dim2[i])}, no_counts, default_mode);
+    ++flat.bins(row.slot)[row.key];
+  }
+}
+
+// Below this many rows per key of a two-value slot the per-row insert is cheaper than the flat arrays.
+inline constexpr int32_t kFlatMinRowsPerKey2D = 8;
+
 // Creates the root (776 added to the trie size) and runs the row loop compiled for the two element types over
 // the first `rows` rows.
 template <class Codec>
@@ -59,6 +125,20 @@ std::unique_ptr<typename Codec::Root> fill2D(const QuenArray& dim1, const QuenAr
   auto root = makeRootNode2D<typename Codec::Root::child_type>();
   trie_size += Codec::Root::kWeight;
   auto& r = *root;
+  if constexpr (Codec::kFlatCounts) {
+    if (counts && static_cast<uint64_t>(rows) * kFlatMinRowsPerKey2D >= (uint64_t{1} << (2 * Codec::kWidth))) {
+      FlatCounts2D<Codec> flat;
+      dispatchTypes([&](auto p1, auto p2) { countRows2D<Codec>(p1, p2, rows, flat, default_mode); }, dim1, dim2);
+      flat.build(r, trie_size, *counts);
+      return root;
+    }
+  } else if (counts) {
+    LeafCountFill<Codec, 2> fill(r, trie_size);
+    dispatchTypes([&](auto p1, auto p2) { countRows<false>("", fill, trie_size, rows, default_mode, p1, p2); },
+                  dim1, dim2);
+    fill.finish(*counts);
+    return root;
+  }
   dispatchTypes([&](auto p1, auto p2) { insertRows2D<Codec>(p1, p2, rows, counts, r, trie_size, default_mode); },
                 dim1, dim2);
   return root;

@@ -18,6 +18,7 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
+#include "schema/LeafCountFill.h"
 #include "schema/SizeStop.h"
 #include "schema/trie3d/RowLoop3D.h"
 #include "serdes/NodeTypes.h"
@@ -100,7 +101,9 @@ void insertRow3D(const Fill3D<Codec>& fill, double v1, double v2, double v3) {
   insertTrie3D<Codec>(fill.root, key, slot, mask, fill.trie_size, fill.insert_name);
 }
 
-// The fill: checks the lengths before anything exists, creates the root and runs the row loop.
+// The fill: checks the lengths before anything exists, creates the root and runs the row loop compiled for the
+// three element types (LeafCountFill: the same trie, trie size after every row, size stop and counts as
+// inserting each row with insertTrie3D).
 template <class Codec>
 std::unique_ptr<typename Codec::Root>& fill3D(std::unique_ptr<typename Codec::Root>& root, const QuenArray& dim1,
                                               const QuenArray& dim2, const QuenArray& dim3, uint64_t& trieSize,
@@ -111,9 +114,19 @@ std::unique_ptr<typename Codec::Root>& fill3D(std::unique_ptr<typename Codec::Ro
     throw std::invalid_argument("Dimensions must be of equal length");
   root = makeZeroNode<Root>();
   trieSize += Root::kWeight;
-  const Fill3D<Codec> fill{root.get(), &trieSize, &specialCounts, default_mode, insert_name};
-  dispatchRows3D(row_loop, dim1, dim2, dim3, trieSize,
-                 [&fill](double v1, double v2, double v3) { insertRow3D(fill, v1, v2, v3); });
+  if (!specialCounts) {  // nothing to count into: the per-row insert, which counts nothing either
+    const Fill3D<Codec> fill{root.get(), &trieSize, &specialCounts, default_mode, insert_name};
+    dispatchRows3D(row_loop, dim1, dim2, dim3, trieSize,
+                   [&fill](double v1, double v2, double v3) { insertRow3D(fill, v1, v2, v3); });
+    return root;
+  }
+  LeafCountFill<Codec, 3> fill(*root, trieSize);
+  dispatchTypes(
+      [&](auto p1, auto p2, auto p3) {
+        countRows<true>(row_loop, fill, trieSize, dim1.length, default_mode, p1, p2, p3);
+      },
+      dim1, dim2, dim3);
+  fill.finish(*specialCounts);
   return root;
 }
 
