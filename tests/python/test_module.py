@@ -112,6 +112,7 @@ def test_import_prints_nothing_and_starts_no_thread():
     result = _run(
         """
         import os
+        import time
 
         def threads():
             # The allocator of the columnar library starts its own background thread when it is loaded.
@@ -122,6 +123,10 @@ def test_import_prints_nothing_and_starts_no_thread():
 
         before = threads()
         import pyhalvex
+        # That thread names itself only after it has started: give it a moment before counting.
+        deadline = time.monotonic() + 2.0
+        while threads() != before and time.monotonic() < deadline:
+            time.sleep(0.01)
         print(threads() - before)
         """
     )
