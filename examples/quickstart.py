@@ -47,6 +47,12 @@ def bin_text(r):
     return f"[{r.lower_bound:.4g}, {r.upper_bound:.4g}) x{r.bin_count}"
 
 
+def interval_text(g):
+    """A grid partition as [lower, upper) or (lower, upper], with '*' for a bin straddling the requested range."""
+    left, right = ("[" if g.lower_inclusive else "("), ("]" if g.upper_inclusive else ")")
+    return f"{left}{g.lower:.4g}, {g.upper:.4g}{right}{'*' if g.is_edge else ''}"
+
+
 def options(config_type):
     opts = hx.HalvexOptions()
     opts.type = config_type
@@ -119,6 +125,22 @@ def main():
     top = hx.TopK(buffer).top_k(1.0)
     print(f"1DxP: P(latency <= 20 ms) = {hx.CDF(buffer).get_cdf(20.0, interpolate=True):.4f}; "
           f"the top 1 % lie in {len(top)} bins from {top[-1].lower_bound:.1f} ms up")
+
+    # Two-dimensional questions of the 2DxP buffer: latency by payload size on a grid, and one box.
+    with quiet_native_logs():
+        pair = hx.generate_2DxP(hx.buildQuenArray(latency), hx.buildQuenArray(payload))
+    grid = hx.GridQuery(pair).get_grid([hx.GridAxisSpec(1.0, 1000.0, 3, hx.Multiplicative),
+                                        hx.GridAxisSpec(0.5, 50.0, 4)])
+    lat_axis, pay_axis = grid.axis_intervals
+    counts = np.array(grid.counts, dtype=np.uint64).reshape(grid.shape())
+    print("\nrequests by latency (rows, ms) and payload size (columns, kB), 2DxP grid:")
+    print(f"{'':<18}" + "".join(f"{interval_text(p):>18}" for p in pay_axis))
+    for i, lat in enumerate(lat_axis):
+        print(f"{interval_text(lat):<18}" + "".join(f"{int(c):>18,}" for c in counts[i]))
+    (inner_box, inner), (outer_box, outer) = hx.BoundingBox(pair).get_counts(
+        hx.BoundingBoxCoordinate2D(10.0, 30.0, 2.0, 8.0))
+    print(f"box 10-30 ms x 2-8 kB: {inner:,} requests in bins [{inner_box.min_x:g}, {inner_box.max_x:g}] x "
+          f"[{inner_box.min_y:g}, {inner_box.max_y:g}]; {outer:,} one bin wider")
 
     print(f"\n{h!r}")
     fields = ["config", "version", "header_length", "payload_length", "trie_count", "data_types",

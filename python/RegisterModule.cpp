@@ -29,6 +29,11 @@ void register_module(py::module_ m) {
   register_min_max_bindings(m);         // MinMax
   register_min_max_result_bindings(m);  // MinMaxResult
   py::bind_vector<std::vector<query::minmax::MinMaxResult>>(m, "MinMaxResultVector");
+  register_bounding_box_bindings(m);         // BoundingBox
+  register_bbox_coordinate_2d_bindings(m);   // BoundingBoxCoordinate2D
+  register_bbox_bin_indices_2d_bindings(m);  // BoundingBoxBinIndices2D
+  register_bbox_coordinate_3d_bindings(m);   // BoundingBoxCoordinate3D
+  register_bbox_bin_indices_3d_bindings(m);  // BoundingBoxBinIndices3D
 
   register_percentile_bindings(m);  // Percentile
   register_cdf_bindings(m);         // CDF

@@ -32,6 +32,14 @@ void register_min_max_bindings(py::module_& m);
 void register_min_max_result_bindings(py::module_& m);
 void register_percentile_bindings(py::module_& m);
 void register_cdf_bindings(py::module_& m);
+// Bounding-box query: BoundingBox, BoundingBoxCoordinate2D, BoundingBoxBinIndices2D, BoundingBoxCoordinate3D,
+// BoundingBoxBinIndices3D.
+void register_bounding_box_bindings(py::module_& m);
+void register_bbox_coordinate_2d_bindings(py::module_& m);
+void register_bbox_bin_indices_2d_bindings(py::module_& m);
+void register_bbox_coordinate_3d_bindings(py::module_& m);
+void register_bbox_bin_indices_3d_bindings(py::module_& m);
+
 // Grid query: enums GridScaling and IntervalKind, then one class each.
 void register_grid_enum_bindings(py::module_& m);
 void register_grid_axis_spec_bindings(py::module_& m);

@@ -126,6 +126,13 @@ GET_CDF_DOC = """
     Returns:
       The CDF value in [0, 1]. Returns 0.0 for an empty histogram.
     """
+BOUNDING_BOX_DOC = (
+    "\n        Represents a bounding box query for a histogram.\n"
+    "        The bounding box is defined by the minimum and maximum coordinates for each\n"
+    "        dimension. This class is used to query the histogram for data points that\n"
+    "        fall within the specified bounding box.\n"
+    "        The bounding box is constructed from a serialized histogram buffer.\n    "
+)
 GRID_SCALING_DOC = (
     "\n    How a grid query's per-axis range is divided into steps.\n\n    Linear:         equal-width steps.\n"
     "    Multiplicative: geometric (log-spaced) steps. Only valid when the\n"
@@ -272,6 +279,17 @@ DOCSTRINGS = [
         function_doc(f"get_cdf(self: pyhalvex.CDF, value: {FLOAT_ARG}, interpolate: bool = False) -> float",
                      GET_CDF_DOC),
     ),
+    # Bounding box
+    ("BoundingBox", BOUNDING_BOX_DOC),
+    # BoundingBox is registered before its records, so its signatures name the C++ types.
+    ("BoundingBox.get_counts", "get_counts(self: pyhalvex.BoundingBox, box: {0}) -> tuple[tuple[{0}, int], "
+     "tuple[{0}, int]]\n".format("halvex::query::bounding_box::BoundingBoxCoordinate2D")),
+    ("BoundingBox.get_counts_3d", "get_counts_3d(self: pyhalvex.BoundingBox, box: {0}) -> tuple[tuple[{0}, int], "
+     "tuple[{0}, int]]\n".format("halvex::query::bounding_box::BoundingBoxCoordinate3D")),
+    *[(name, None) for name in ("BoundingBoxCoordinate2D", "BoundingBoxCoordinate3D", "BoundingBoxBinIndices2D",
+                                "BoundingBoxBinIndices3D")],
+    *[(f"BoundingBoxCoordinate3D.{p}", "") for p in ("min_x", "max_x", "min_y", "max_y", "min_z", "max_z")],
+    *[(f"BoundingBoxBinIndices3D.{p}", "") for p in ("min_x", "max_z", "is_x_min_match", "is_perfect_match")],
     # Grid query
     ("GridScaling", enum_doc(GRID_SCALING_DOC, ["Linear", "Multiplicative"])),
     ("IntervalKind", enum_doc(INTERVAL_KIND_DOC, ["Finite", "NegInf", "PosInf"])),

@@ -42,6 +42,8 @@ REGISTERED = [
     "write",
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",
     *ONE_DIMENSIONAL_QUERIES,
+    "BoundingBox", "BoundingBoxCoordinate2D", "BoundingBoxBinIndices2D", "BoundingBoxCoordinate3D",
+    "BoundingBoxBinIndices3D",
     "GridScaling", "IntervalKind", "GridAxisSpec", "GridInterval", "GridCell", "GridResult", "GridQuery",
     "merge_halvex", "merge_halvex_to_file",
     "ExportFormat", "export_tree",

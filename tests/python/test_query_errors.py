@@ -22,7 +22,14 @@ def buffers():
         "2DxF": hx.generate_2DxF(q(a), q(a)),
         "2DxP": hx.generate_2DxP(q(a), q(a)),
         "3DxP": hx.generate_3DxP(q(a), q(a), q(a)),
+        # payloads cut inside the root record: the reader keeps a null root
+        "2DxP cut": hx.generate_2DxP(q(a), q(a))[:60],
+        "3DxP cut": hx.generate_3DxP(q(a), q(a), q(a))[:60],
     }
+
+
+BOX_2D = hx.BoundingBoxCoordinate2D(0, 1, 0, 1)
+BOX_3D = hx.BoundingBoxCoordinate3D(0, 1, 0, 1, 0, 1)
 
 
 def ok(steps=2):
@@ -56,6 +63,23 @@ CASES = [
     ("1DxP", lambda b: hx.GridQuery(b).get_grid([ok()]), RuntimeError, "Unsupported dimensions or bit length."),
     ("2DxF", lambda b: hx.GridQuery(b).get_grid([ok(), ok()]), RuntimeError, "Unsupported dimensions or bit length."),
     (None, lambda b: hx.GridQuery(b""), RuntimeError, "Buffer too small to contain Halvex header"),
+    # bounding box
+    (None, lambda b: hx.BoundingBox(b""), RuntimeError, "Buffer too small to contain Halvex header"),
+    ("3DxP", lambda b: hx.BoundingBox(b).get_counts(BOX_2D), RuntimeError, "Unsupported dimensions or bit length."),
+    ("2DxP", lambda b: hx.BoundingBox(b).get_counts_3d(BOX_3D), RuntimeError,
+     "Unsupported dimensions or bit length."),
+    ("1DxP", lambda b: hx.BoundingBox(b).get_counts(BOX_2D), RuntimeError, "Unsupported dimensions or bit length."),
+    ("1DxP", lambda b: hx.BoundingBox(b).get_counts_3d(BOX_3D), RuntimeError,
+     "Unsupported dimensions or bit length."),
+    ("2DxP cut", lambda b: hx.BoundingBox(b).get_counts(BOX_2D), RuntimeError,
+     "Invalid trie node type for 2D bounding box."),
+    ("3DxP cut", lambda b: hx.BoundingBox(b).get_counts_3d(BOX_3D), RuntimeError,
+     "Invalid trie node type for 3D bounding box."),
+    ("2DxP", lambda b: hx.BoundingBox(b).get_counts(None), RuntimeError, "box must not be None"),
+    ("3DxP", lambda b: hx.BoundingBox(b).get_counts_3d(None), RuntimeError, "box must not be None"),
+    # the grid answers a damaged payload with empty cells instead
+    ("3DxP cut", lambda b: hx.GridQuery(b).get_grid([ok(), ok(), ok()], 0), ValueError,
+     "max_cells must be greater than 0"),
 ]
 
 
