@@ -211,13 +211,24 @@ TEST(BinListing, PayloadCutShortIsRefusedNeverListedInPart) {
   }
 }
 
-// Malformed count blocks: a width byte outside 1..32 under present slots.
-TEST(BinListing, MalformedCountWidthIsRefused) {
-  auto buffer = generate_1DxT(bruteforce::view(std::vector<double>{2.0}), true);
-  for (uint8_t width : {uint8_t{0}, uint8_t{33}, uint8_t{255}}) {
+// Malformed records: a width byte outside 1..32 under present slots, presence bits beyond a 32-slot node.
+TEST(BinListing, MalformedRecordsAreRefused) {
+  const auto buffer = generate_1DxT(bruteforce::view(std::vector<double>{2.0}), true);
+  const std::size_t root_width = 49 + 32;  // the root's count block follows its four presence words
+  const std::size_t level_word = root_width + 2;
+  struct Case {
+    std::size_t at;
+    uint8_t value;
+  };
+  for (const Case c : {Case{root_width, 0}, Case{root_width, 33}, Case{root_width, 255}, Case{level_word + 5, 0x01}}) {
     auto damaged = buffer;
-    damaged[49 + 32] = width;  // the root's count block follows its four presence words
-    EXPECT_THROW(listQuietly(damaged), std::runtime_error) << int{width};
+    damaged[c.at] = c.value;
+    try {
+      listQuietly(damaged);
+      ADD_FAILURE() << "listed with byte " << c.at << " = " << int{c.value};
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Damaged payload: ", 0), 0u) << e.what();
+    }
   }
 }
 

@@ -2,7 +2,6 @@
 // chain (slot counts per level), its ConfigParams the key width that the bounds are decoded at.
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -14,8 +13,7 @@
 #include "common/BitCodec.h"
 #include "common/KeyDecoder.h"
 #include "registry/ConfigTable.h"
-#include "serdes/BooleanArray.h"
-#include "serdes/Count.h"
+#include "serdes/PayloadCursor.h"
 #include "serdes/TriePath.h"
 
 namespace halvex::query::bin_boundary {
@@ -24,63 +22,38 @@ namespace {
 
 using core::common::ConfigRow;
 
-// One node record read at the payload position: presence bits and the counts at their slots (0 elsewhere).
-template <std::size_t N>
-struct NodeRead {
-  std::bitset<N> present;
-  std::array<uint32_t, N> counts{};
-};
+using core::serdes::NodeRecordView;
+using core::serdes::PayloadCursor;
+using core::serdes::PayloadError;
 
-// Reads node records and refuses a payload that ends inside one or holds a malformed count block: a listing
-// never stops half way (the caller would export what it has as if it were the whole buffer).
+// Reads node records through the payload cursor and refuses a payload that ends inside one or holds a
+// malformed record: a listing never stops half way (the caller would export what it has as if it were the
+// whole buffer).
 class PayloadWalk {
  public:
-  PayloadWalk(const std::vector<uint8_t>& buffer, uint64_t& cursor) : buffer_(buffer), cursor_(cursor) {}
-  ~PayloadWalk() { cursor_ = position_; }
+  PayloadWalk(const std::vector<uint8_t>& buffer, uint64_t& cursor)
+      : cursor_(cursor), reader_(buffer, static_cast<std::size_t>(cursor)) {}
+  ~PayloadWalk() { cursor_ = reader_.position(); }
   PayloadWalk(const PayloadWalk&) = delete;
   PayloadWalk& operator=(const PayloadWalk&) = delete;
 
   template <std::size_t N>
-  std::bitset<N> readBitmapBits(std::size_t word_count) {
-    const std::size_t at = position_;
-    const std::vector<uint64_t> words = deserializeCompactBooleanArray(buffer_, position_, word_count);
-    if (words.size() != word_count) damaged("presence set", at);
-    const BooleanArray bits(words);
-    std::bitset<N> out;
-    for (std::size_t i = 0; i < N; ++i) out[i] = bits.get(static_cast<int>(i));
-    return out;
-  }
-
-  template <std::size_t N>
-  std::array<uint32_t, N> readScatteredCounts(const std::bitset<N>& present) {
-    const std::size_t at = position_;
-    const std::size_t n = present.count();
-    uint32_t values[N];
-    if (!deserializeCounts(buffer_, position_, n, values)) damaged("count block", at);
-    std::array<uint32_t, N> out{};
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < N; ++i)
-      if (present[i]) out[i] = values[k++];
-    return out;
-  }
-
-  template <std::size_t N>
-  NodeRead<N> readNode() {
-    NodeRead<N> node;
-    node.present = readBitmapBits<N>((N + 63) / 64);
-    node.counts = readScatteredCounts<N>(node.present);
-    return node;
+  void readNode(NodeRecordView<N>& node) {
+    const std::size_t at = reader_.position();
+    switch (const PayloadError e = reader_.readRecord(node)) {
+      case PayloadError::kNone:
+      case PayloadError::kZeroCount:     // present slots are listed whatever their count
+      case PayloadError::kNoCountBlock:  // no present slot: the record holds no bin
+        return;
+      default:
+        throw std::runtime_error("Damaged payload: " + core::serdes::payloadErrorText(e, reader_.detail()) +
+                                 " (node record at byte " + std::to_string(at) + ")");
+    }
   }
 
  private:
-  [[noreturn]] void damaged(const char* what, std::size_t at) const {
-    throw std::runtime_error(std::string("Damaged payload: ") + what + " at byte " + std::to_string(at) +
-                             " runs past the end of the buffer or is malformed");
-  }
-
-  const std::vector<uint8_t>& buffer_;
   uint64_t& cursor_;
-  std::size_t position_ = static_cast<std::size_t>(cursor_);
+  PayloadCursor reader_;
 };
 
 // The value table of a key width, built on first use and kept (the 20-bit one takes a million decodes and a
@@ -95,9 +68,10 @@ const std::vector<double>& valueTable() {
 // path's last node, the key being the slot indexes of the path concatenated from the top.
 template <class NodeT, class Emit>
 void walkLevels(PayloadWalk& walk, int levels, uint64_t prefix, Emit& emit) {
-  const auto node = walk.readNode<NodeT::kSlots>();
+  NodeRecordView<NodeT::kSlots> node;
+  walk.readNode(node);
   for (std::size_t s = 0; s < NodeT::kSlots; ++s) {
-    if (!node.present[s]) continue;
+    if (!node.present(s)) continue;
     const uint64_t key = (prefix << kSlotBits<NodeT>) | s;
     if (levels <= 1) {
       emit(key, node.counts[s]);
@@ -138,9 +112,10 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
   } else {
     constexpr int N = Row::kDims;
     // The root slot holds the classes; below it one level per regular dimension.
-    const auto root = walk.readNode<Root::kSlots>();
+    NodeRecordView<Root::kSlots> root;
+    walk.readNode(root);
     for (std::size_t s = 0; s < Root::kSlots; ++s) {
-      if (!root.present[s]) continue;
+      if (!root.present(s)) continue;
       const DecodedTLE slot = decodeTLE(static_cast<uint32_t>(s), N);
       const int r = N - slot.special_count;
       auto emit = [&](uint64_t path, uint32_t count) {
