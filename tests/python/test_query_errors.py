@@ -22,6 +22,7 @@ def buffers():
         "2DxF": hx.generate_2DxF(q(a), q(a)),
         "2DxP": hx.generate_2DxP(q(a), q(a)),
         "3DxP": hx.generate_3DxP(q(a), q(a), q(a)),
+        "3DxPc": hx.generate_3DxPc(q(a), q(a), q(a)),
         # payloads cut inside the root record: the reader keeps a null root
         "2DxP cut": hx.generate_2DxP(q(a), q(a))[:60],
         "3DxP cut": hx.generate_3DxP(q(a), q(a), q(a))[:60],
@@ -63,7 +64,9 @@ CASES = [
     ("1DxP", lambda b: hx.GridQuery(b).get_grid([ok()]), RuntimeError, "Unsupported dimensions or bit length."),
     ("2DxF", lambda b: hx.GridQuery(b).get_grid([ok(), ok()]), RuntimeError, "Unsupported dimensions or bit length."),
     (None, lambda b: hx.GridQuery(b""), RuntimeError, "Buffer too small to contain Halvex header"),
+    ("3DxPc", lambda b: hx.GridQuery(b), RuntimeError, "Unsupported Halvex format"),
     # bounding box
+    ("3DxPc", lambda b: hx.BoundingBox(b), RuntimeError, "Unsupported Halvex format"),
     (None, lambda b: hx.BoundingBox(b""), RuntimeError, "Buffer too small to contain Halvex header"),
     ("3DxP", lambda b: hx.BoundingBox(b).get_counts(BOX_2D), RuntimeError, "Unsupported dimensions or bit length."),
     ("2DxP", lambda b: hx.BoundingBox(b).get_counts_3d(BOX_3D), RuntimeError,
