@@ -1,9 +1,8 @@
 # Arrow and Parquet C++ from the installed pyarrow wheel.
 #
 # Sets halvex::arrow and halvex::parquet (imported shared libraries),
-# HALVEX_PYARROW_LIBDIR (the wheel's library directory used for this build) and
-# HALVEX_PYARROW_INSTALL_LIBDIR (pyarrow's directory in the target site-packages,
-# for the module's RPATH).  The C++ ABI of the code is matched to the wheel's.
+# HALVEX_PYARROW_LIBDIR (the wheel's library directory used for this build).
+# The C++ ABI of the code is matched to the wheel's.
 
 set(HALVEX_ARROW_MAJOR 20)
 
@@ -77,12 +76,5 @@ if(NOT DEFINED HALVEX_GLIBCXX_USE_CXX11_ABI)
                  "${_halvex_old_abi} old-ABI std::string symbols -> _GLIBCXX_USE_CXX11_ABI=${_halvex_abi}")
 endif()
 add_compile_definitions(_GLIBCXX_USE_CXX11_ABI=${HALVEX_GLIBCXX_USE_CXX11_ABI})
-
-# Where the installed module finds pyarrow's libraries: the target site-packages.
-if(Python_SITEARCH)
-  set(HALVEX_PYARROW_INSTALL_LIBDIR "${Python_SITEARCH}/pyarrow")
-else()
-  set(HALVEX_PYARROW_INSTALL_LIBDIR "${HALVEX_PYARROW_LIBDIR}")
-endif()
 
 message(STATUS "Arrow/Parquet ${HALVEX_PYARROW_VERSION} from ${HALVEX_PYARROW_LIBDIR}")

@@ -17,6 +17,7 @@
 #include "Registrars.h"
 #include "common/Header.h"
 #include "io/HalvexReader.h"
+#include "io/Utf8Path.h"
 #include "registry/ConfigWire.h"
 
 namespace halvex::python {
@@ -30,8 +31,9 @@ using core::io::HalvexReader;
 std::vector<uint8_t> readWholeFile(const std::string& path) {
   // A directory opens as a stream on some systems; it is no buffer file.
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("Failed to open file: " + path);
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::filesystem::path file_path = core::io::pathFromUtf8(path);
+  if (std::filesystem::is_directory(file_path, ec)) throw std::runtime_error("Failed to open file: " + path);
+  std::ifstream file(file_path, std::ios::binary | std::ios::ate);
   if (!file) throw std::runtime_error("Failed to open file: " + path);
   const std::streamoff size = file.tellg();
   if (size < 0) throw std::runtime_error("tellg() failed for: " + path);

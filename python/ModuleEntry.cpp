@@ -6,6 +6,7 @@
 
 #include "Registrars.h"
 #include "VersionCheck.h"
+#include "common/Logger.h"
 
 namespace py = pybind11;
 
@@ -19,11 +20,15 @@ int module_exec(PyObject* module) {
   try {
     auto m = py::reinterpret_borrow<py::module_>(module);
     halvex::python::register_module(m);
+    // Loggers and their flusher stop while the interpreter still runs, before static objects go.
+    py::module_::import("atexit").attr("register")(py::cpp_function([] { halvex::core::common::shutdownLoggers(); }));
     return 0;
   } catch (py::error_already_set& e) {
     py::raise_from(e, PyExc_ImportError, "initialization failed");
   } catch (const std::exception& e) {
     py::set_error(PyExc_ImportError, e.what());
+  } catch (...) {
+    py::set_error(PyExc_ImportError, "initialization failed");
   }
   return -1;
 }
@@ -69,6 +74,9 @@ extern "C" PYBIND11_EXPORT PyObject* PyInit_pyhalvex() {
     return nullptr;
   } catch (const std::exception& e) {
     py::set_error(PyExc_ImportError, e.what());
+    return nullptr;
+  } catch (...) {
+    py::set_error(PyExc_ImportError, "initialization failed");
     return nullptr;
   }
   static PyModuleDef definition{

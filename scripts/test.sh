@@ -1,47 +1,117 @@
 #!/usr/bin/env bash
 # Set-up, then every test: C++ tests (plain and with ASan/UBSan), the fuzz
 # targets when fuzz/ has any, and the Python tests against the installed module.
-set -euo pipefail
+# Every stage runs even when an earlier one failed (unless it needs that one's
+# build); the log ends with one summary of what ran, what passed and how long
+# it took, and the script fails when any stage failed.
+set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
-bash scripts/setup.sh
+
+STAGES=()   # "STATUS|name|seconds"
+FAILED=0
+
+summary() {
+  echo
+  echo "== Summary [${SECONDS}s]"
+  local entry status name took
+  for entry in "${STAGES[@]}"; do
+    IFS='|' read -r status name took <<<"$entry"
+    printf '  %-4s  %-52s %s\n' "$status" "$name" "$took"
+  done
+  if [ "$FAILED" -eq 0 ]; then echo "== all stages passed"; else echo "== $FAILED stage(s) FAILED"; fi
+}
+trap summary EXIT
+
+# stage NAME COMMAND...: runs the command, records PASS or FAIL with its time.
+stage() {
+  local name="$1"; shift
+  echo
+  echo "== ${name} [${SECONDS}s]"
+  local start=$SECONDS rc
+  # A plain statement: inside `if`, `||` or `&&` set -e would be ignored in the subshell.
+  ( set -e; "$@" )
+  rc=$?
+  if [ "$rc" -eq 0 ]; then
+    STAGES+=("PASS|${name}|$((SECONDS - start))s")
+    return 0
+  fi
+  STAGES+=("FAIL|${name}|$((SECONDS - start))s")
+  FAILED=$((FAILED + 1))
+  return 1
+}
+
+skip() {  # skip NAME REASON
+  echo
+  echo "== $1: skipped ($2)"
+  STAGES+=("SKIP|$1|$2")
+}
+
+setup() {
+  bash scripts/setup.sh
+}
+if ! stage "set-up (scripts/setup.sh)" setup; then
+  exit 1
+fi
 source scripts/env.sh
 
-echo "== C++ tests (build/) [${SECONDS}s]"
-halvex_configure build -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF
-cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure
+cpp_tests() {
+  halvex_configure build -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF
+  cmake --build build -j "$JOBS"
+  ctest --test-dir build --output-on-failure -j "$JOBS"
+}
 
-echo "== C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/) [${SECONDS}s]"
-# -O1 keeps the instrumented build about a third cheaper than -O2.
-halvex_configure build-asan -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF -DHALVEX_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
-cmake --build build-asan -j "$JOBS"
-# LeakSanitizer cannot run everywhere (e.g. under ptrace); check before relying on it.
-ASAN_OPTIONS=detect_leaks=1 build-asan/halvex-tests --gtest_list_tests >/dev/null 2>build-asan/lsan-probe.log || true
-if grep -q "LeakSanitizer has encountered a fatal error" build-asan/lsan-probe.log; then
-  detect_leaks=0
-  echo "LeakSanitizer does not work here; running with detect_leaks=0"
-else
-  detect_leaks=1
-fi
-ASAN_OPTIONS="detect_leaks=${detect_leaks}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure
+asan_tests() {
+  # -O1 keeps the instrumented build about a third cheaper than -O2.
+  halvex_configure build-asan -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF -DHALVEX_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+  cmake --build build-asan -j "$JOBS"
+  # LeakSanitizer cannot run everywhere (e.g. under ptrace); check before relying on it.
+  local detect_leaks=1
+  ASAN_OPTIONS=detect_leaks=1 build-asan/halvex-tests --gtest_list_tests >/dev/null 2>build-asan/lsan-probe.log || true
+  if grep -q "LeakSanitizer has encountered a fatal error" build-asan/lsan-probe.log; then
+    detect_leaks=0
+    echo "LeakSanitizer does not work here; running with detect_leaks=0"
+  fi
+  ASAN_OPTIONS="detect_leaks=${detect_leaks}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+}
 
-if compgen -G "fuzz/fuzz_*.cpp" >/dev/null; then
-  echo "== fuzz targets (build-fuzz/) [${SECONDS}s]"
+fuzz_build() {
   halvex_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVEX_TESTS=OFF -DHALVEX_PYTHON=OFF -DHALVEX_FUZZ=ON
   cmake --build build-fuzz -j "$JOBS" --target halvex-fuzz
-  if [ "${CI:-}" = "true" ] && [ -f scripts/fuzz.sh ]; then
-    FUZZ_BUILD_DIR="$ROOT/build-fuzz" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh
-  fi
-fi
+}
 
-echo "== Python tests [${SECONDS}s]"
-"$PYTHON" -m pip install --quiet --disable-pip-version-check .
-if compgen -G "tests/python/test_*.py" >/dev/null || compgen -G "tests/python/**/test_*.py" >/dev/null; then
-  "$PYTHON" -m pytest tests/python -q
+fuzz_run() {
+  FUZZ_BUILD_DIR="$ROOT/build-fuzz" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash scripts/fuzz.sh
+}
+
+python_tests() {
+  # The module's own CMake build runs with JOBS parallel jobs as well.
+  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip install --quiet --disable-pip-version-check .
+  if compgen -G "tests/python/test_*.py" >/dev/null || compgen -G "tests/python/**/test_*.py" >/dev/null; then
+    "$PYTHON" -m pytest tests/python -q
+  else
+    echo "tests/python has no tests yet"
+  fi
+}
+
+stage "C++ tests (build/)" cpp_tests
+stage "C++ tests with ASan and UBSan (build-asan/)" asan_tests
+if compgen -G "fuzz/fuzz_*.cpp" >/dev/null; then
+  if stage "fuzz targets build (build-fuzz/)" fuzz_build; then
+    if [ "${CI:-}" = "true" ] && [ -f scripts/fuzz.sh ]; then
+      stage "fuzz run (${FUZZ_SECONDS:-60}s)" fuzz_run
+    else
+      skip "fuzz run" "CI only"
+    fi
+  else
+    skip "fuzz run" "no fuzz build"
+  fi
 else
-  echo "tests/python has no tests yet"
+  skip "fuzz targets" "fuzz/ has no targets"
 fi
+stage "Python tests (pip install ., pytest)" python_tests
+
+[ "$FAILED" -eq 0 ]

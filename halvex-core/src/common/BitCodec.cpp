@@ -4,14 +4,6 @@
 
 #include "common/Logger.h"
 
-#if defined(__GNUC__) || defined(__clang__)
-#define HALVEX_COLD __attribute__((cold, noinline))
-#elif defined(_MSC_VER)
-#define HALVEX_COLD __declspec(noinline)
-#else
-#define HALVEX_COLD
-#endif
-
 namespace halvex::bitcodec_detail {
 
 HALVEX_COLD uint64_t reportChunkOverflow10b() {

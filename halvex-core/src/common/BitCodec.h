@@ -13,13 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#ifndef HALVEX_LIKELY
-#if defined(__GNUC__) || defined(__clang__)
-#define HALVEX_LIKELY(x) __builtin_expect(!!(x), 1)
-#else
-#define HALVEX_LIKELY(x) (x)
-#endif
-#endif
+#include "common/Compiler.h"
 
 namespace halvex::bitcodec_detail {
 

@@ -14,12 +14,17 @@ inline constexpr const char* kLogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%^%l%$]
 // Colour stdout sink at `level` with the shared pattern, wrapped by createLoggerWithSink.
 std::shared_ptr<spdlog::logger> createLogger(std::string name, spdlog::level::level_enum level);
 
-// Registers a logger with the one sink and restarts the one-second periodic flush.
+// Registers a logger with the one sink; the first logger starts the one-second periodic flush, which runs once
+// per process (stopped and started again around fork()).
 std::shared_ptr<spdlog::logger> createLoggerWithSink(std::string name, spdlog::sink_ptr sink,
                                                      spdlog::level::level_enum level);
 
 // The "halvex-core" logger, created on first use.
 std::shared_ptr<spdlog::logger> coreLogger();
+
+// Stops the periodic flush and flushes every logger; the loggers stay usable (a later logger starts the flush
+// again). Runs at interpreter exit and before the logging library's own objects are destroyed.
+void shutdownLoggers();
 
 }  // namespace halvex::core::common
 

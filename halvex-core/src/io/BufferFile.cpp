@@ -4,10 +4,12 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "io/Utf8Path.h"
+
 namespace halvex::core::io {
 
 void writeBufferToFile(const std::vector<uint8_t>& buffer, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
     std::cerr << "Unable to open file for writing." << std::endl;
     throw std::runtime_error("Unable to open file for writing.");

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/Compiler.h"
+
 namespace halvex::core::schema {
 
 // One input element in its own element type, as the "Last filed values" line prints it.
@@ -32,11 +34,6 @@ class FiledValue {
   } v_;
 };
 
-#if defined(__GNUC__) || defined(__clang__)
-#define HALVEX_COLD __attribute__((cold, noinline))
-#else
-#define HALVEX_COLD
-#endif
 
 // Logs, at error level on the core logger under the row loop's name:
 //   "Trie size exceeded threshold limit of 1073741824."
