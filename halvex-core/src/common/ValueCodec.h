@@ -227,10 +227,24 @@ struct LogTable15 {
   }
 };
 
-inline const LogTable15<6, false> kChunk10Table;
-inline const LogTable15<7, true> kKey13Table;
-inline const LogTable15<10, true> kKey16Table;
-inline const LogTable15<14, true> kKey20Table;
+// The tables are built on first use (function-local statics), so code that runs while the library is loaded
+// may encode too.
+inline const LogTable15<6, false>& chunk10Table() noexcept {
+  static const LogTable15<6, false> table;
+  return table;
+}
+inline const LogTable15<7, true>& key13Table() noexcept {
+  static const LogTable15<7, true> table;
+  return table;
+}
+inline const LogTable15<10, true>& key16Table() noexcept {
+  static const LogTable15<10, true> table;
+  return table;
+}
+inline const LogTable15<14, true>& key20Table() noexcept {
+  static const LogTable15<14, true> table;
+  return table;
+}
 
 // The Fast chunk depends only on the biased exponent and fraction bits 51 and 50 (m = 7 keeps just the top
 // two fraction bits; larger binade distances keep fewer), so it is one lookup of bits 62..50.
@@ -241,31 +255,34 @@ struct Chunk8Table {
       for (uint64_t i = 0; i < (1u << 13); ++i) code[mode][i] = static_cast<uint8_t>(encodeChunk<7, 5>(i << 50, mode));
   }
 };
-inline const Chunk8Table kChunk8Table;
+inline const Chunk8Table& chunk8Table() noexcept {
+  static const Chunk8Table table;
+  return table;
+}
 
 }  // namespace halvex::codec_detail
 
 // 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
 inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::kChunk10Table.encode(bits, default_mode);
+  return halvex::codec_detail::chunk10Table().encode(bits, default_mode);
 }
 
 // 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
 inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::kChunk8Table.code[default_mode][(bits >> 50) & 0x1FFF];
+  return halvex::codec_detail::chunk8Table().code[default_mode][(bits >> 50) & 0x1FFF];
 }
 
 // One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
 inline uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::kKey13Table.encode(bits, default_mode);
+  return halvex::codec_detail::key13Table().encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::kKey16Table.encode(bits, default_mode);
+  return halvex::codec_detail::key16Table().encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::kKey20Table.encode(bits, default_mode);
+  return halvex::codec_detail::key20Table().encode(bits, default_mode);
 }
 
 // Regular-dimension masks of a root slot: dimension 1 in the highest bit; only the low 3N bits of
