@@ -46,6 +46,7 @@ struct Precise {
   static constexpr const char* kRowLoop =
       "execCreateAndInsert_4D_4x10::<lambda_1>::()::<lambda_1>::()::<lambda_1>::()::<lambda_1>::operator ()";
   static constexpr const char* kInsert = "insertintoTrie_4D_4x10";
+  static constexpr const char* kRun = "generate_4DxP";
   static constexpr ConfigWire kWire = ConfigWire::Config_4D_Precise;
   static constexpr int32_t kBitLength = 12;
   static constexpr int kWidth = 10;
@@ -78,6 +79,7 @@ struct Fast {
   static constexpr const char* kRowLoop =
       "execCreateAndInsert_4D_4x8::<lambda_1>::()::<lambda_1>::()::<lambda_1>::()::<lambda_1>::operator ()";
   static constexpr const char* kInsert = "insertintoTrie_4D_4x8";
+  static constexpr const char* kRun = "generate_4DxF";
   static constexpr ConfigWire kWire = ConfigWire::Config_4D_Fast;
   static constexpr int32_t kBitLength = 10;
   static constexpr int kWidth = 8;
@@ -336,9 +338,11 @@ TYPED_TEST(Generator4D, ProgressLines) {
   std::string previous_id;
   for (bool mode : {true, false}) {
     LogCapture capture(halvex::core::common::coreLogger(), "%l %v");
+    LogCapture functions(halvex::core::common::coreLogger(), "%!");
     generate<Cfg>(c, mode);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(functions.lines(), std::vector<std::string>(6, Cfg::kRun));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(lines[0], m, uuid));
     const std::string id = m[1], n = Cfg::kName, mode_text = mode ? "true" : "false";
