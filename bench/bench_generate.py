@@ -137,22 +137,30 @@ def main():
 
     buffers = {}
     for cols, configs in groups:
-        peers = {"x.sum()": best_of(args.repeat, lambda: [c.sum() for c in cols])}
-        label, fn = numpy_case(cols)
-        peers[label] = best_of(args.repeat, fn)
+        # Every case of a group is timed once per round, round after round, so a change in machine load
+        # touches all of them alike; each keeps its best round.
+        label, numpy_fn = numpy_case(cols)
+        cases = [("x.sum()", lambda: [c.sum() for c in cols]), (label, numpy_fn)]
         if bh is not None:
-            for label, fn in boost_cases(cols):
-                peers[label] = best_of(args.repeat, fn)
-        rows = [(f"{p} {len(cols)}-D", peers[p]) for p in peers_shown]
+            cases += boost_cases(cols)
+        names = []
         for name, config_type in configs:
             opts = options(config_type)
             try:
                 with quiet_native_logs():
-                    seconds = best_of(args.repeat, lambda: buffers.__setitem__(name, hx.generate(*cols, opts)))
+                    buffers[name] = hx.generate(*cols, opts)
             except ValueError as error:  # configuration without a generator in this build
                 print(f"{name:<16}{'-':>9}   {error}")
                 continue
-            rows.append((name, seconds))
+            names.append(name)
+            cases.append((name, lambda opts=opts: hx.generate(*cols, opts)))
+        best = {label: float("inf") for label, _ in cases}
+        for _ in range(args.repeat):
+            for label, fn in cases:
+                with quiet_native_logs():
+                    best[label] = min(best[label], best_of(1, fn))
+        peers = {p: best[p] for p in peers_shown}
+        rows = [(f"{p} {len(cols)}-D", peers[p]) for p in peers_shown] + [(name, best[name]) for name in names]
         for label, seconds in rows:
             line = f"{label:<16}{seconds / n * 1e9:>9.2f}" + "".join(
                 f"{seconds / peers[p]:>15.2f}" for p in peers_shown)

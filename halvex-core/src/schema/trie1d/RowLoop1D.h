@@ -28,32 +28,15 @@ void insertRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Roo
 }
 
 // Large columns: one increment per row into a flat histogram of all keys (no walk, no node test), then the
-// trie is built from it in key order. Gives the same trie and trie size as the per-row insert. Special values
-// go, without a branch, to five bins past the keys (NaN, +inf, -inf, +0, -0) that are added to the counters
-// afterwards.
-inline constexpr size_t kSpecialBins1D = 5;
-
-template <auto Encode, size_t kKeys, class T>
-void histogramRows1D(const T* data, int32_t length, uint32_t* hist, bool default_mode) {
+// trie is built from it in key order. Gives the same trie and trie size as the per-row insert. The special test
+// stays a branch: specials are rare in real columns, and a select costs more than the few mispredictions.
+template <auto Encode, class T>
+void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, uint32_t* hist, bool default_mode) {
   for (int32_t i = 0; i < length; ++i) {
     const uint64_t bits = doubleToBits(toDouble(data[i]));
-    const uint32_t key = Encode(bits, default_mode);
-    const uint32_t sign = static_cast<uint32_t>(bits >> 63);
-    const uint32_t inf_or_nan = ((bits >> 52) & 0x7FF) == 0x7FF;
-    const uint32_t nan = inf_or_nan & ((bits & 0x000FFFFFFFFFFFFFULL) != 0);
-    const uint32_t zero = (bits << 1) == 0;
-    const uint32_t special_bin = static_cast<uint32_t>(kKeys) + (3 - 2 * inf_or_nan + sign) * (1 - nan);
-    const uint32_t pick = 0u - (inf_or_nan | zero);
-    ++hist[key ^ ((key ^ special_bin) & pick)];
+    if (countSpecial1D(bits, counts)) continue;
+    ++hist[Encode(bits, default_mode)];
   }
-}
-
-inline void addSpecialBins1D(const uint32_t* bins, SpecialValueCounts& counts) {
-  counts.nan_count += bins[0];
-  counts.pos_inf_count += bins[1];
-  counts.neg_inf_count += bins[2];
-  counts.pos_zero_count += bins[3];
-  counts.neg_zero_count += bins[4];
 }
 
 // Below this many rows the per-row insert is cheaper than clearing and scanning the histogram.
@@ -74,10 +57,9 @@ std::unique_ptr<Root> fill1D(SpecialValueCounts& counts, uint64_t& trie_size, co
                   array);
     return root;
   }
-  std::vector<uint32_t> hist(kKeys + kSpecialBins1D, 0);
-  dispatchTypes([&](auto data) { histogramRows1D<Encode, kKeys>(data, array.length, hist.data(), default_mode); },
-                array);
-  addSpecialBins1D(hist.data() + kKeys, counts);
+  std::vector<uint32_t> hist(kKeys, 0);
+  dispatchTypes(
+      [&](auto data) { histogramRows1D<Encode>(data, array.length, counts, hist.data(), default_mode); }, array);
   for (size_t key = 0; key < kKeys; ++key)
     if (hist[key]) addKeyPath<Levels...>(r, key, hist[key], trie_size);
   return root;
