@@ -162,7 +162,7 @@ def main():
 
 def merge_batches():
     """Two batches of requests merged into one buffer: the same histogram as one buffer over all the rows."""
-    latency, _, _ = make_columns()
+    latency = make_columns()[0]
     batch1, batch2 = latency[: len(latency) // 2], latency[len(latency) // 2:]
     with quiet_native_logs():  # the merge logs a line per merged bin
         merged = hx.merge_halvex(hx.generate(batch1), hx.generate(batch2))
