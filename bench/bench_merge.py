@@ -5,14 +5,11 @@ Prints the two input sizes, the merged size, the best time and MB/s of input; se
 """
 
 import argparse
-import contextlib
-import os
-import sys
-import time
 
 import numpy as np
 
 import pyhalvex as hx
+from bench_generate import best_of, options, quiet_native_logs
 
 CONFIGS = [
     ("1DxT", hx.XT, 1), ("1DxF", hx.XF, 1), ("1DxP", hx.XP, 1),
@@ -22,22 +19,9 @@ CONFIGS = [
 ]
 
 
-@contextlib.contextmanager
-def quiet_native_logs():
-    """Send the module's info lines (the merge logs one per merged bin) to /dev/null while timing."""
-    sys.stdout.flush()
-    saved = os.dup(1)
-    with open(os.devnull, "w") as devnull:
-        os.dup2(devnull.fileno(), 1)
-        try:
-            yield
-        finally:
-            os.dup2(saved, 1)
-            os.close(saved)
-
-
 def make_columns(n, seed):
-    """Log-normal latencies with NaN and zeros, a correlated second column, two independent ones."""
+    """Log-normal latencies with NaN and zeros, a correlated second column, two independent ones.
+    The merge logs a line per merged bin; the timing sends them to /dev/null."""
     rng = np.random.default_rng(seed)
     x = rng.lognormal(mean=3.0, sigma=0.8, size=n)
     x[rng.random(n) < 0.01] = np.nan
@@ -46,15 +30,6 @@ def make_columns(n, seed):
     z = rng.normal(100.0, 15.0, n)
     w = rng.exponential(5.0, n)
     return [x, y, z, w]
-
-
-def best_of(repeat, fn):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def main():
@@ -69,8 +44,7 @@ def main():
     print(header)
     print("-" * len(header))
     for name, config_type, dims in CONFIGS:
-        opts = hx.HalvexOptions()
-        opts.type = config_type
+        opts = options(config_type)
         try:
             with quiet_native_logs():
                 a = hx.generate(*first[:dims], opts)

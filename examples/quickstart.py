@@ -167,11 +167,13 @@ def merge_batches():
     with quiet_native_logs():  # the merge logs a line per merged bin
         merged = hx.merge_halvex(hx.generate(batch1), hx.generate(batch2))
         whole = hx.generate(latency)
-    counts = ["pos_inf_count", "neg_inf_count", "pos_zero_count", "neg_zero_count", "nan_count"]
     print(f"\nmerge_halvex of two batches of {len(batch1):,} and {len(batch2):,} rows (1DxP)")
+    print(f"  {'':<10}{'bytes':>8}{'p50':>10}{'p90':>10}{'p99':>10}{'NaN':>7}{'zero':>7}")
     for label, buffer in [("merged", merged), ("all rows", whole)]:
+        p = hx.Percentile(buffer)
         h = hx.read(buffer).header
-        print(f"  {label:<9}{len(buffer):>9,} bytes  " + "  ".join(f"{c}={getattr(h, c):,}" for c in counts))
+        print(f"  {label:<10}{len(buffer):>8,}" + "".join(f"{p.get_percentile(q):>10.3f}" for q in (50, 90, 99))
+              + f"{h.nan_count:>7,}{h.pos_zero_count:>7,}")
     print(f"  merged == generate(all rows): {'yes' if merged == whole else 'NO'}")
 
 

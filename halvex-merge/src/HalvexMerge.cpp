@@ -10,6 +10,7 @@
 #include "ReplaceFile.h"
 #include "common/Logger.h"
 #include "io/HalvexReader.h"
+#include "registry/ConfigTable.h"
 #include "trie1d/Merge1DxF.h"
 #include "trie1d/Merge1DxP.h"
 #include "trie1d/Merge1DxT.h"
@@ -60,18 +61,13 @@ void validate(HalvexReader& reader, const std::vector<uint8_t>& buffer, int inde
 
 }  // namespace
 
+// The index is the configuration's place among the readable rows of the configuration table.
 TrieConfig detectConfigFromHeader(ConfigWire wire) {
-  switch (wire) {
-    case ConfigWire::Config_1D_Tiny: return TrieConfig::Config1DxT;
-    case ConfigWire::Config_1D_Fast: return TrieConfig::Config1DxF;
-    case ConfigWire::Config_1D_Precise: return TrieConfig::Config1DxP;
-    case ConfigWire::Config_2D_Fast: return TrieConfig::Config2DxF;
-    case ConfigWire::Config_2D_Precise: return TrieConfig::Config2DxP;
-    case ConfigWire::Config_3D_Fast: return TrieConfig::Config3DxF;
-    case ConfigWire::Config_3D_Precise: return TrieConfig::Config3DxP;
-    case ConfigWire::Config_4D_Fast: return TrieConfig::Config4DxF;
-    case ConfigWire::Config_4D_Precise: return TrieConfig::Config4DxP;
-  }
+  int index = -1;
+  core::common::visitConfig(wire, [&index](auto row) {
+    if constexpr (decltype(row)::kReadable) index = static_cast<int>(decltype(row)::kAlternative) - 1;
+  });
+  if (index >= 0) return static_cast<TrieConfig>(index);
   HALVEX_LOG_ERROR(mergeLogger(), "halvex::merge::detectConfigFromHeader", "Unsupported trie configuration: 0x{:02x}",
                    byteOf(wire));
   throw std::runtime_error(fmt::format("Unsupported Halvex configuration: 0x{:02x}", byteOf(wire)));

@@ -2,7 +2,6 @@
 // The one streaming walk behind every per-configuration merge.
 //
 //   class Merge3DxP : public StreamingMerge<Merge3DxP, Root3DxP> {
-//     static int depthOf(std::size_t slot);                 // levels under a root slot (0: nothing stored)
 //     std::unique_ptr<N> mergeNodes(std::unique_ptr<N>, std::unique_ptr<N>);   // one per level node type
 //     // optional progress hooks: afterHeaders, afterRoot, onRootSlot, onCopiedChild, beforeEof, afterPatch
 //   };
@@ -25,6 +24,7 @@
 #include "serdes/Bits.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/NodeTypes.h"
+#include "serdes/TriePath.h"
 
 namespace halvex::merge {
 
@@ -35,6 +35,26 @@ void forEachSet(const PresenceBits<N>& bits, Fn&& fn) {
     for (uint64_t word = bits.words[w]; word != 0; word &= word - 1)
       fn(w * 64 + static_cast<std::size_t>(ctz64(word)));
   }
+}
+
+// Levels below a node type down to its last level.
+template <class NodeT>
+constexpr int chainDepth() {
+  if constexpr (NodeT::kHasChildren)
+    return 1 + chainDepth<typename NodeT::child_type>();
+  else
+    return 0;
+}
+
+// Levels below a root slot: the whole chain in one dimension, one per regular value in two to four.
+template <class RootT>
+int depthBelow(std::size_t slot) {
+  constexpr int kDims = kTrieDims<RootT>;
+  static_assert(kDims > 0, "a public root type");
+  if constexpr (kDims == 1)
+    return chainDepth<RootT>();
+  else
+    return pathDepth<kDims>(static_cast<uint32_t>(slot));
 }
 
 // The root merge of every configuration: both root records read, counts summed, presence sets kept for the walk.
@@ -73,7 +93,7 @@ class StreamingMerge : public MergeStrategy {
     for (std::size_t slot = 0; slot < RootT::kSlots; ++slot) {
       const bool held1 = presence1.test(slot), held2 = presence2.test(slot);
       self().onRootSlot(slot, held1, held2);
-      const int depth = Derived::depthOf(slot);
+      const int depth = depthBelow<RootT>(slot);
       if (depth == 0 || !(held1 || held2)) continue;
       using Level1 = typename RootT::child_type;
       if (held1 && held2)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
@@ -93,7 +94,7 @@ std::vector<Path> randomPaths(std::mt19937_64& rng, std::size_t n) {
   std::vector<Path> paths;
   for (std::size_t i = 0; i < n; ++i) {
     Path path{pickRootSlot<C>(rng)};
-    appendLevels<typename C::Root>(rng, path, C::Strategy::depthOf(path[0]));
+    appendLevels<typename C::Root>(rng, path, halvex::merge::depthBelow<typename C::Root>(path[0]));
     paths.push_back(path);
   }
   return paths;
@@ -348,13 +349,17 @@ TEST(MergeDriver, RefusalsNameTheBufferAtFault) {
 }
 
 TEST(MergeDriver, ConfigurationIndexAndStrategyFactory) {
-  EXPECT_EQ(halvex::merge::detectConfigFromHeader(ConfigWire::Config_4D_Precise), halvex::merge::TrieConfig::Config4DxP);
-  EXPECT_EQ(halvex::merge::detectConfigFromHeader(ConfigWire::Config_2D_Fast), halvex::merge::TrieConfig::Config2DxF);
-  try {
-    (void)halvex::merge::detectConfigFromHeader(static_cast<ConfigWire>(0x22));
-    ADD_FAILURE();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Unsupported Halvex configuration: 0x22");
+  const uint8_t publicWires[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x20, 0x21, 0x30, 0x31};
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(halvex::merge::detectConfigFromHeader(static_cast<ConfigWire>(publicWires[i])),
+              static_cast<halvex::merge::TrieConfig>(i));
+  for (uint8_t wire : {0x12, 0x22, 0x32, 0x03, 0xff}) {
+    try {
+      (void)halvex::merge::detectConfigFromHeader(static_cast<ConfigWire>(wire));
+      ADD_FAILURE() << int{wire};
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), fmt::format("Unsupported Halvex configuration: 0x{:02x}", wire));
+    }
   }
   try {
     (void)halvex::merge::makeMergeStrategy(static_cast<halvex::merge::TrieConfig>(9));

@@ -9,9 +9,6 @@
 namespace halvex::merge::dim1 {
 
 class Merge1DxF : public StreamingMerge<Merge1DxF, TrieNode16> {
- public:
-  static int depthOf(std::size_t) { return 1; }
-
  private:
   friend class StreamingMerge<Merge1DxF, TrieNode16>;
   using MergeStrategy::mergeNodes;

@@ -10,7 +10,6 @@ namespace halvex::merge::dim1 {
 
 class Merge1DxP : public StreamingMerge<Merge1DxP, TrieNode20> {
  public:
-  static int depthOf(std::size_t) { return 2; }
 
   std::unique_ptr<TrieNode20Level1> mergeTrieNode20_Level1(std::unique_ptr<TrieNode20Level1> node1,
                                                            std::unique_ptr<TrieNode20Level1> node2);

@@ -10,7 +10,6 @@ namespace halvex::merge::dim1 {
 
 class Merge1DxT : public StreamingMerge<Merge1DxT, TrieNode13> {
  public:
-  static int depthOf(std::size_t) { return 1; }
 
   std::unique_ptr<TrieNode13Level1> mergeTrieNode13Level1(std::unique_ptr<TrieNode13Level1> node1,
                                                           std::unique_ptr<TrieNode13Level1> node2);

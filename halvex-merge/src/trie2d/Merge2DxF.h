@@ -6,14 +6,10 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim2 {
 
 class Merge2DxF : public StreamingMerge<Merge2DxF, Root2DxF> {
- public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask2D(static_cast<uint32_t>(slot))); }
-
  private:
   friend class StreamingMerge<Merge2DxF, Root2DxF>;
   using MergeStrategy::mergeNodes;

@@ -6,13 +6,11 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim2 {
 
 class Merge2DxP : public StreamingMerge<Merge2DxP, Root2DxP> {
  public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask2D(static_cast<uint32_t>(slot))); }
 
   std::unique_ptr<Node1024_2DxP> mergeNode2D_2x10_l0(std::unique_ptr<Node1024_2DxP> node1,
                                                      std::unique_ptr<Node1024_2DxP> node2);

@@ -5,13 +5,11 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim3 {
 
 class Merge3DxF : public StreamingMerge<Merge3DxF, Root3DxF> {
  public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask3D(static_cast<uint32_t>(slot))); }
 
   std::unique_ptr<Node256_h2> mergeNode3D_888_l0(std::unique_ptr<Node256_h2> node1, std::unique_ptr<Node256_h2> node2);
 

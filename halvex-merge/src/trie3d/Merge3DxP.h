@@ -5,13 +5,11 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim3 {
 
 class Merge3DxP : public StreamingMerge<Merge3DxP, Root3DxP> {
  public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask3D(static_cast<uint32_t>(slot))); }
 
   std::unique_ptr<Node1024_h2> mergeNode3D_3x10_l0(std::unique_ptr<Node1024_h2> node1,
                                                    std::unique_ptr<Node1024_h2> node2);

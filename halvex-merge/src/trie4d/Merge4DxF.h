@@ -6,13 +6,11 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim4 {
 
 class Merge4DxF : public StreamingMerge<Merge4DxF, Root4DxF> {
  public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask4D(static_cast<uint32_t>(slot))); }
 
   std::unique_ptr<Node256_h3> mergeNode4D_4x8_l0(std::unique_ptr<Node256_h3> node1, std::unique_ptr<Node256_h3> node2);
   std::unique_ptr<Node256_h2> mergeNode4D_4x8_l1(std::unique_ptr<Node256_h2> node1, std::unique_ptr<Node256_h2> node2);

@@ -5,13 +5,11 @@
 #include <memory>
 
 #include "StreamingMerge.h"
-#include "common/ValueCodec.h"
 
 namespace halvex::merge::dim4 {
 
 class Merge4DxP : public StreamingMerge<Merge4DxP, Root4DxP> {
  public:
-  static int depthOf(std::size_t slot) { return popcount64(regularMask4D(static_cast<uint32_t>(slot))); }
 
   std::unique_ptr<Node1024_h3> mergeNode4D_4x10_l0(std::unique_ptr<Node1024_h3> node1,
                                                    std::unique_ptr<Node1024_h3> node2);
