@@ -168,7 +168,7 @@ TYPED_TEST(MergeConfig, TruncatedPayloadIsRefusedNamingTheBuffer) {
   for (std::size_t n = 49; n < records_end; ++n) {
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
     for (int side = 1; side <= 2; ++side) {
-      const std::string name = "Malformed Halvex buffer " + std::to_string(side) + ": ";
+      const std::string name = "Malformed Halvex buffer " + std::to_string(side) + " at offset ";
       try {
         (void)(side == 1 ? strategyMerge<C>(cut, other) : strategyMerge<C>(other, cut));
         ADD_FAILURE() << "prefix " << n << " on side " << side << " was merged";
@@ -252,14 +252,29 @@ TEST(MergeStrictRead, DamagedRecordIsRefusedWithItsReason) {
   const auto good = bufferOf<C>({{3, 7}, {3, 7}});
   // Payload: root presence 32 bytes, width 1 byte, one count byte; leaf presence 8 bytes, width, one count byte.
   const std::vector<Damage> table = {
-      {"root width 0", 32, {0}, "Malformed Halvex buffer 1: count width 0 outside 1 to 32 at offset 49"},
-      {"root width 33", 32, {33}, "Malformed Halvex buffer 1: count width 33 outside 1 to 32 at offset 49"},
-      {"leaf width 0", 42, {0}, "Malformed Halvex buffer 1: count width 0 outside 1 to 32 at offset 83"},
-      {"leaf slot past 32", 34 + 4, {1}, "Malformed Halvex buffer 1: malformed node record at offset 83"},
-      {"present slot count 0", 43, {0}, "Malformed Halvex buffer 1: malformed node record at offset 83"},
-      {"root announces a second slot", 0, {0x18}, "Malformed Halvex buffer 1: malformed node record at offset 49"},
-      {"root count block cut", 33, {}, "Malformed Halvex buffer 1: count block truncated at offset 49"},
+      {"root width 0", 32, {0}, "Malformed Halvex buffer 1 at offset 49: Invalid count width 0 in count block."},
+      {"root width 33", 32, {33}, "Malformed Halvex buffer 1 at offset 49: Invalid count width 33 in count block."},
+      {"leaf width 0", 42, {0}, "Malformed Halvex buffer 1 at offset 83: Invalid count width 0 in count block."},
+      {"leaf slot past 32", 34 + 4, {1},
+       "Malformed Halvex buffer 1 at offset 83: Presence bits set beyond the node's slots."},
+      {"present slot count 0", 43, {0},
+       "Malformed Halvex buffer 1 at offset 83: Present slot with zero count in node record."},
+      {"root announces a second slot", 0, {0x18},
+       "Malformed Halvex buffer 1 at offset 49: Present slot with zero count in node record."},
+      {"root count block cut", 33, {},
+       "Malformed Halvex buffer 1 at offset 49: Buffer underflow while trying to read new byte at index 0"},
+      {"root presence cut", 20, {},
+       "Malformed Halvex buffer 1 at offset 49: Buffer underflow when attempting to deserialize compact BooleanArray."},
   };
+  // An empty root still carries a valid width byte.
+  auto empty = bufferOf<C>({});
+  empty[49 + 32] = 0;
+  try {
+    (void)strategyMerge<C>(good, empty);
+    ADD_FAILURE() << "empty root with width 0: merged";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Malformed Halvex buffer 2 at offset 49: Invalid count width 0 in count block.");
+  }
   for (const Damage& d : table) {
     auto bad = good;
     if (d.bytes.empty()) bad.resize(49 + d.offset);  // cut there
