@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "io/Utf8Path.h"
+
 namespace halvex::merge {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,7 @@ std::string randomSuffix() {
 ReplaceResult replaceFileContent(const std::string& path, const std::vector<uint8_t>& bytes) {
   // A NUL would silently cut the name the system opens.
   if (path.find('\0') != std::string::npos) return ReplaceResult::kOpenFailed;
-  const fs::path target = fs::u8path(path);
+  const fs::path target = core::io::pathFromUtf8(path);
   std::error_code ec;
   if (target.filename().empty() || fs::is_directory(target, ec)) return ReplaceResult::kOpenFailed;
 
