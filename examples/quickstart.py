@@ -151,13 +151,16 @@ def main():
 
     # Compact Precise: 3DxP codes in smaller trie nodes; written for other consumers, never read back here.
     with quiet_native_logs():
-        compact = hx.generate_3DxPc(*[hx.buildQuenArray(columns[c]) for c in ("latency", "payload", "retries")])
+        views = [hx.buildQuenArray(columns[c]) for c in ("latency", "payload", "retries")]
+        compact = hx.generate_3DxPc(*views)
+        compact4 = hx.generate_4DxPc(*views, views[0])
         try:
             hx.read(compact)
             refusal = "read accepted it"
         except RuntimeError as error:
             refusal = f"read refuses it: {error}"
     print(f"\n3DxPc buffer: {len(compact):,} bytes, configuration byte 0x{compact[8]:02x}; {refusal}")
+    print(f"4DxPc buffer: {len(compact4):,} bytes, configuration byte 0x{compact4[8]:02x}")
 
 
 def merge_batches():

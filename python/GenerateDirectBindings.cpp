@@ -14,6 +14,7 @@
 #include "Registrars.h"
 #include "registry/ConfigTable.h"
 #include "schema/trie3d/3DxPc.h"
+#include "schema/trie4d/4DxPc.h"
 
 namespace halvex::python {
 
@@ -45,6 +46,9 @@ void defineDirect(py::module_& m, std::index_sequence<I...>) {
 struct Row3DxPc : ConfigRow<0x22> {
   static constexpr auto generate = &core::internal::schema::trie3d::generate3DxPc;
 };
+struct Row4DxPc : ConfigRow<0x32> {
+  static constexpr auto generate = &core::internal::schema::trie4d::generate_4DxPc;
+};
 
 template <uint8_t... Wires>
 void defineDirect(py::module_& m) {
@@ -57,7 +61,7 @@ void register_generate_direct_bindings(py::module_& m) {
   defineDirect<0x00, 0x01, 0x02, 0x10, 0x11, 0x20, 0x21>(m);
   defineDirect<Row3DxPc>(m, std::make_index_sequence<Row3DxPc::kDims>{});
   defineDirect<0x30, 0x31>(m);
-  // Next: generate_4DxPc.
+  defineDirect<Row4DxPc>(m, std::make_index_sequence<Row4DxPc::kDims>{});
 }
 
 }  // namespace halvex::python

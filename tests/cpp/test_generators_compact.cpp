@@ -1,4 +1,4 @@
-// Compact Precise generators: 2DxPc and 3DxPc.
+// Compact Precise generators: 2DxPc, 3DxPc and 4DxPc.
 
 #include <array>
 #include <cmath>
@@ -26,12 +26,14 @@
 #include "schema/trie2d/CompactPayload2D.h"
 #include "schema/trie3d/3DxPc.h"
 #include "schema/trie3d/CompactPayload3D.h"
+#include "schema/trie4d/4DxPc.h"
 #include "schema/trie4d/CompactPayload4D.h"
 
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
 namespace trie2d = halvex::core::internal::schema::trie2d;
 namespace trie3d = halvex::core::internal::schema::trie3d;
+namespace trie4d = halvex::core::internal::schema::trie4d;
 
 namespace {
 
@@ -107,6 +109,40 @@ struct Compact3D {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxPc(root, out); }
 };
 
+struct Compact4D {
+  using Root = Root4DxPc;
+  using Generator = trie4d::Generator4DxPc;
+  static constexpr std::size_t kDims = 4;
+  static constexpr const char* kName = "4DxPc";
+  static constexpr ConfigWire kWire = halvex::core::common::kConfig4DxPc;
+  static constexpr const char* kGenerate = "halvex::core::internal::schema::trie4d::generate_4DxPc";
+  static constexpr const char* kRowLoop =
+      "halvex::core::internal::schema::trie4d::execCreateAndInsert_4D_5x8::<lambda_1>::()::<lambda_1>::()::"
+      "<lambda_1>::()::<lambda_1>::operator ()";
+  static constexpr const char* kInsert = "halvex::core::internal::schema::trie4d::insertintoTrie_4D_5x8";
+  static constexpr const char* kNullRoot = "Error: Root is null.";
+  static constexpr const char* kArrayCount = "Generator4DxPc requires exactly 4 input arrays";
+  static uint64_t pathWeight(std::size_t n) { return n < 4 ? 3104 * (n + 1) : 4 * 3104 + 1056; }
+  static std::vector<int> cut(std::size_t n) {
+    if (n == 1) return {8, 2};
+    if (n == 2) return {8, 8, 4};
+    if (n == 3) return {8, 8, 8, 6};
+    return {8, 8, 8, 8, 8};
+  }
+  static std::vector<std::size_t> levels(std::size_t n) { return std::vector<std::size_t>(n + 1, 256); }
+  static std::vector<uint8_t> generate(const Views& v, bool mode) {
+    return trie4d::generate_4DxPc(v[0], v[1], v[2], v[3], mode);
+  }
+  static std::unique_ptr<Root> fill(const Views& v, uint64_t& size, std::unique_ptr<SpecialValueCounts>& counts,
+                                    bool mode) {
+    return trie4d::execCreateAndInsert_4D_5x8(v[0], v[1], v[2], v[3], &size, counts, mode);
+  }
+  static void insert(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* size) {
+    trie4d::insertintoTrie_4D_5x8(root, key, slot, mask, size);
+  }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxPc(root, out, true); }
+};
+
 template <class Cfg>
 struct Columns {
   std::vector<typed::Column> cols;
@@ -169,7 +205,7 @@ std::vector<uint8_t> bufferOf(const typename Cfg::Root& root, const SpecialValue
 template <class Cfg>
 class CompactGenerator : public ::testing::Test {};
 
-using Configs = ::testing::Types<Compact2D, Compact3D>;
+using Configs = ::testing::Types<Compact2D, Compact3D, Compact4D>;
 TYPED_TEST_SUITE(CompactGenerator, Configs, typed::ConfigNames);
 
 const Quen_dtype kTypes[] = {Quen_dtype::Double, Quen_dtype::Float, Quen_dtype::Int32, Quen_dtype::Int64};
@@ -311,9 +347,12 @@ TYPED_TEST(CompactGenerator, ProgressLines) {
     if (Cfg::kDims == 2) {
       generating = "3 values in dim1 and 3 values in dim2";
       filing = "3 values for dim1 and 3 values for dim2";
-    } else {
+    } else if (Cfg::kDims == 3) {
       generating = "3 values in dim1, 3 values in dim2 and 3 values in dim3";
       filing = "3 values for dim1, 3 values for dim2 and 3 values for dim3";
+    } else {
+      generating = "3 values in dim1, 3 values in dim2, 3 values in dim3 and 3 values in dim4";
+      filing = "3 values for dim1, 3 values for dim2, 3 values for dim3 and 3 values for dim4";
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          pre + "[generate] [traceID: " + id + "] Generating " + n + " Trie for " + generating +
@@ -425,7 +464,9 @@ TYPED_TEST(CompactGenerator, SetBitWithoutChildGetsItsChild) {
   auto root = makeZeroNode<typename Cfg::Root>();
   const uint32_t mask = (1u << Cfg::kDims) - 1;
   const uint32_t slot = static_cast<uint32_t>(payload_test::slotForMask<Cfg::kDims>(mask));
-  const uint64_t key = Cfg::kDims == 2 ? combine_chunks_10b(576, 608) : combine_chunks_10b(576, 608, 640);
+  const uint64_t key = Cfg::kDims == 2   ? combine_chunks_10b(576, 608)
+                       : Cfg::kDims == 3 ? combine_chunks_10b(576, 608, 640)
+                                         : combine_chunks_10b(uint64_t{576}, 608, 640, 592);
   root->presence.set(slot);
   root->counts[slot] = 1;
   uint64_t size = 0;
@@ -450,9 +491,10 @@ TYPED_TEST(CompactGenerator, SizeStop) {
   // Row 0 fills one full path (the size lands exactly on the limit), row 1 is all special (no new node), row 2
   // starts a new full path and crosses, row 3 is never read.
   std::vector<typed::Column> all{typed::Column(std::vector<float>{1.5f, fnan, 0.1f, 7.0f}),
-                               typed::Column(std::vector<double>{1.5, kNaN, 2.5e-300, 1.0}),
-                               typed::Column(std::vector<int64_t>{3, 0, 9007199254740993, 1})};
-  const std::string values[] = {"@ 0: 0.1", " @ 1: 2.5e-300", " @ 2: 9007199254740993"};
+                                 typed::Column(std::vector<double>{1.5, kNaN, 2.5e-300, 1.0}),
+                                 typed::Column(std::vector<int64_t>{3, 0, 9007199254740993, 1}),
+                                 typed::Column(std::vector<int32_t>{2, 0, -7, 1})};
+  const std::string values[] = {"@ 0: 0.1", " @ 1: 2.5e-300", " @ 2: 9007199254740993", " @ 3: -7"};
   Columns<Cfg> c;
   std::string last;
   for (std::size_t d = 0; d < Cfg::kDims; ++d) {
@@ -525,8 +567,10 @@ std::vector<uint8_t> onePathPayload(const Example& e) {
 TEST(CompactExamples, SingleRows) {
   const auto g2 = &generateRow<Compact2D>;
   const auto g3 = &generateRow<Compact3D>;
+  const auto g4 = &generateRow<Compact4D>;
   const auto l2 = &Compact2D::levels;
   const auto l3 = &Compact3D::levels;
+  const auto l4 = &Compact4D::levels;
   // 2.0, 3.0 and 1.5 code as 576, 608 and 640; 2.5 as 592.
   const Example examples[] = {
       {"2DxPc: no row", g2, 2, l2, {}, 0, {}, 776, 62, {}},
@@ -540,6 +584,13 @@ TEST(CompactExamples, SingleRows) {
       {"3DxPc: NaN, NaN, 3.0", g3, 3, l3, {kNaN, kNaN, 3.0}, 2, {38, 0}, 7760, 139, {0, 0, 0, 0, 2}},
       {"3DxPc: 2.0, NaN, 3.0", g3, 3, l3, {2.0, kNaN, 3.0}, 130, {38, 16, 8, 0}, 9312, 159, {0, 0, 0, 0, 1}},
       {"3DxPc: 2.0, 3.0, 1.5", g3, 3, l3, {2.0, 3.0, 1.5}, 2 << 6 | 2 << 3 | 2, {38, 26, 0, 32, 0}, 9576, 169, {}},
+      {"4DxPc: no row", g4, 4, l4, {}, 0, {}, 49664, 566, {}},
+      {"4DxPc: four NaN", g4, 4, l4, {kNaN, kNaN, kNaN, kNaN}, 0, {}, 49664, 567, {0, 0, 0, 0, 4}},
+      {"4DxPc: NaN, +inf, 0.0, -inf", g4, 4, l4, {kNaN, kInf, 0.0, -kInf}, 103, {}, 49664, 567, {1, 1, 1, 0, 1}},
+      {"4DxPc: 2.0, NaN, NaN, NaN", g4, 4, l4, {2.0, kNaN, kNaN, kNaN}, 1024, {144, 0}, 55872, 635, {0, 0, 0, 0, 3}},
+      {"4DxPc: 2.0, NaN, 3.0, +inf", g4, 4, l4, {2.0, kNaN, 3.0, kInf}, 1041, {153, 2, 0}, 58976, 669,
+       {1, 0, 0, 0, 1}},
+      {"4DxPc: 2.0, 3.0, 1.5, 2.5", g4, 4, l4, {2.0, 3.0, 1.5, 2.5}, 1170, {153, 169, 2, 0, 16}, 63136, 737, {}},
   };
   for (const auto& e : examples) {
     SCOPED_TRACE(e.what);

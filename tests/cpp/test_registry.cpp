@@ -24,9 +24,9 @@ TEST(Registry, EveryConfigurationIsRegisteredAtLoad) {
   for (int unknown : {0x03, 0x13, 0x40, 0xFF}) EXPECT_FALSE(findConfigParams(static_cast<ConfigWire>(unknown)));
 }
 
-// Every configuration built so far has its generator factory from load on; each call makes a new generator.
-TEST(Registry, ConfigurationsHaveGeneratorsAtLoad) {
-  const int with_generator[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31};
+// All twelve configurations have their generator factories from load on; each call makes a new generator.
+TEST(Registry, EveryConfigurationHasItsGeneratorAtLoad) {
+  const int with_generator[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x32};
   for (int wire : with_generator) {
     auto a = GeneratorRegistry::instance().create(static_cast<ConfigWire>(wire));
     auto b = GeneratorRegistry::instance().create(static_cast<ConfigWire>(wire));

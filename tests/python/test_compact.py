@@ -8,7 +8,7 @@ import pyhalvex
 ELEMENT_TYPES = [np.float64, np.float32, np.int64, np.int32]
 
 # Python function, arrays, configuration byte, buffer size of empty columns
-COMPACT = [("generate_3DxPc", 3, 0x22, 118)]
+COMPACT = [("generate_3DxPc", 3, 0x22, 118), ("generate_4DxPc", 4, 0x32, 566)]
 COMPACT_IDS = [name for name, *_ in COMPACT]
 
 
@@ -27,7 +27,9 @@ def views(arrays):
 @pytest.mark.parametrize("name, n, wire, empty_size", COMPACT, ids=COMPACT_IDS)
 def test_compact_buffer_framing_and_special_counts(name, n, wire, empty_size):
     generate = getattr(pyhalvex, name)
-    rows = np.array([[np.nan, np.inf, 0.0, 1.5], [-0.0, np.nan, -np.inf, 2.0], [3.0, 0.25, np.nan, -7.0]])
+    rows = np.array(
+        [[np.nan, np.inf, 0.0, 1.5], [-0.0, np.nan, -np.inf, 2.0], [3.0, 0.25, np.nan, -7.0], [np.inf, 1.0, -0.0, 8.0]]
+    )
     buffer = generate(*views(rows[:n]))
     config, payload_length, specials = header_fields(buffer)
     assert isinstance(buffer, bytes)

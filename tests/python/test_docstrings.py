@@ -224,6 +224,7 @@ DOCSTRINGS = [
     direct("generate_3DxPc", 3, "Generate a 3-D histogram trie buffer for 3DxPc configuration."),
     direct("generate_4DxF", 4, "Generate a 4-D histogram trie buffer for 4DxF configuration."),
     direct("generate_4DxP", 4, "Generate a 4-D histogram trie buffer for 4DxP configuration."),
+    direct("generate_4DxPc", 4, "Generate a 4-D histogram trie buffer for 4DxPc configuration."),
     ("write", function_doc("write(buffer: bytes, filename: str) -> None", "Write a serialized Halvex buffer to disk.")),
     (
         "ConfigWire",

@@ -38,7 +38,7 @@ REGISTERED = [
     "ConfigType", "HalvexOptions", "generate",
     "generate_1DxT", "generate_1DxF", "generate_1DxP", "generate_2DxF", "generate_2DxP",
     "generate_3DxF", "generate_3DxP", "generate_3DxPc",
-    "generate_4DxF", "generate_4DxP",
+    "generate_4DxF", "generate_4DxP", "generate_4DxPc",
     "write",
     "ConfigWire", "HalvexHeader", "HalvexReader", "read",
     *ONE_DIMENSIONAL_QUERIES,
