@@ -96,3 +96,29 @@ def test_generate_never_selects_a_compact_configuration(config_of, generate_or_s
     arrays = [np.array([1.5, -2.0, np.nan])] * n
     wire = config_of(generate_or_skip(*arrays, make_options(type_)))
     assert wire & 0x0F != 0x02
+
+
+# consumer, call on a compact buffer, exact message
+CONSUMERS = [
+    ("MinMax", lambda b, tmp: pyhalvex.MinMax(b), "Unsupported Halvex format"),
+    ("TopK", lambda b, tmp: pyhalvex.TopK(b), "Unsupported Halvex format"),
+    ("Percentile", lambda b, tmp: pyhalvex.Percentile(b), "Unsupported Halvex format"),
+    ("CDF", lambda b, tmp: pyhalvex.CDF(b), "Unsupported Halvex format"),
+    ("BoundingBox", lambda b, tmp: pyhalvex.BoundingBox(b), "Unsupported Halvex format"),
+    ("GridQuery", lambda b, tmp: pyhalvex.GridQuery(b), "Unsupported Halvex format"),
+    ("merge_halvex", lambda b, tmp: pyhalvex.merge_halvex(b, b), "Invalid Halvex buffer 1: Unsupported Halvex format"),
+    ("merge_halvex_to_file", lambda b, tmp: pyhalvex.merge_halvex_to_file(b, b, str(tmp / "merged.hlvx")),
+     "Invalid Halvex buffer 1: Unsupported Halvex format"),
+    ("export_tree", lambda b, tmp: pyhalvex.export_tree(b, str(tmp / "bins.arrow")),
+     "Unsupported BinBoundary configuration"),
+]
+
+
+@pytest.mark.parametrize("name, n, wire, empty_size", COMPACT, ids=COMPACT_IDS)
+@pytest.mark.parametrize("consumer, call, message", CONSUMERS, ids=[c[0] for c in CONSUMERS])
+def test_consumers_refuse_compact_buffers(tmp_path, name, n, wire, empty_size, consumer, call, message):
+    buffer = getattr(pyhalvex, name)(*views([np.array([1.5, np.nan, -2.0])] * n))
+    with pytest.raises(RuntimeError) as error:
+        call(buffer, tmp_path)
+    assert str(error.value) == message
+    assert list(tmp_path.iterdir()) == []
