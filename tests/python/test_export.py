@@ -256,9 +256,12 @@ def test_target_that_cannot_be_replaced_keeps_nothing_behind(fmt, tmp_path):
     assert (target / "keep").read_bytes() == b"x"
 
 
-def test_existing_target_is_replaced_whole(tmp_path):
+def test_existing_target_is_replaced_whole_and_keeps_its_permissions(tmp_path):
     target = tmp_path / "out.csv"
     target.write_bytes(b"x" * 100000)
+    os.chmod(target, 0o640)
     buffer = one_d()
     pyhalvex.export_tree(buffer, str(target), pyhalvex.CSV)
     assert_same_bins(rows(read_back(str(target), pyhalvex.CSV, 1), 1), listing(buffer))
+    if os.name == "posix":
+        assert os.stat(target).st_mode & 0o777 == 0o640

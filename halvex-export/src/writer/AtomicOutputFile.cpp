@@ -59,8 +59,13 @@ arrow::Status AtomicOutputFile::open() {
 arrow::Status AtomicOutputFile::commit() {
   if (!stream_) return arrow::Status::Invalid("output not open");
   ARROW_RETURN_NOT_OK(stream_->Close());
+  const std::filesystem::path target = fromUtf8(target_);
   std::error_code ec;
-  std::filesystem::rename(temp_, fromUtf8(target_), ec);
+  // A replaced file keeps its permissions, as it would when written in place.
+  const auto previous = std::filesystem::status(target, ec);
+  if (!ec && std::filesystem::is_regular_file(previous)) std::filesystem::permissions(temp_, previous.permissions(), ec);
+  ec.clear();
+  std::filesystem::rename(temp_, target, ec);
   if (ec) return arrow::Status::IOError("cannot replace ", printablePath(target_), ": ", ec.message());
   committed_ = true;
   return arrow::Status::OK();
