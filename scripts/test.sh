@@ -21,6 +21,11 @@ summary() {
     printf '  %-4s  %-52s %s\n' "$status" "$name" "$took"
   done
   if [ "$FAILED" -eq 0 ]; then echo "== all stages passed"; else echo "== $FAILED stage(s) FAILED"; fi
+  local passed=0 skipped=0
+  for entry in "${STAGES[@]}"; do
+    case "$entry" in PASS\|*) passed=$((passed + 1)) ;; SKIP\|*) skipped=$((skipped + 1)) ;; esac
+  done
+  echo "stages: ${passed} passed, ${FAILED} failed, ${skipped} skipped"
 }
 trap summary EXIT
 
@@ -56,9 +61,14 @@ if ! stage "set-up (scripts/setup.sh)" setup; then
 fi
 source scripts/env.sh
 
+# One optimised build serves both the C++ tests and the installed module: pip builds in build/ with the
+# tests switched on, using the interpreter's own packages (set-up installed the build requirements).
+build_and_install() {
+  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip install --quiet --disable-pip-version-check \
+    --no-build-isolation -C build-dir=build -C cmake.define.HALVEX_TESTS=ON .
+}
+
 cpp_tests() {
-  halvex_configure build -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF
-  cmake --build build -j "$JOBS"
   ctest --test-dir build --output-on-failure -j "$JOBS"
 }
 
@@ -88,8 +98,6 @@ fuzz_run() {
 }
 
 python_tests() {
-  # The module's own CMake build runs with JOBS parallel jobs as well.
-  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip install --quiet --disable-pip-version-check .
   if compgen -G "tests/python/test_*.py" >/dev/null || compgen -G "tests/python/**/test_*.py" >/dev/null; then
     "$PYTHON" -m pytest tests/python -q
   else
@@ -97,7 +105,13 @@ python_tests() {
   fi
 }
 
-stage "C++ tests (build/)" cpp_tests
+if stage "build and install the module with the C++ tests (build/)" build_and_install; then
+  BUILT=1
+  stage "C++ tests (build/)" cpp_tests
+else
+  BUILT=0
+  skip "C++ tests (build/)" "no build"
+fi
 stage "C++ tests with ASan and UBSan (build-asan/)" asan_tests
 if compgen -G "fuzz/fuzz_*.cpp" >/dev/null; then
   if stage "fuzz targets build (build-fuzz/)" fuzz_build; then
@@ -112,6 +126,10 @@ if compgen -G "fuzz/fuzz_*.cpp" >/dev/null; then
 else
   skip "fuzz targets" "fuzz/ has no targets"
 fi
-stage "Python tests (pip install ., pytest)" python_tests
+if [ "$BUILT" -eq 1 ]; then
+  stage "Python tests (pytest)" python_tests
+else
+  skip "Python tests (pytest)" "module not installed"
+fi
 
 [ "$FAILED" -eq 0 ]
