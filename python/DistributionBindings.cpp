@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "Bytes.h"
+#include "FloatArg.h"
 #include "Registrars.h"
 #include "cdf/CDF.h"
 #include "percentile/Percentile.h"
@@ -15,7 +16,7 @@ using query::percentile::Percentile;
 void register_percentile_bindings(py::module_& m) {
   py::class_<Percentile>(m, "Percentile")
       .def(py::init([](const py::bytes& buffer) { return new Percentile(toVector(buffer)); }), py::arg("buffer"))
-      .def("get_percentile", &Percentile::getPercentile, R"(
+      .def("get_percentile", [](Percentile& self, FloatArg p) { return self.getPercentile(p.value); }, R"(
     Get the percentile value from the trie.
     Args:
       percentile (float): The percentile to calculate (0-100).
@@ -35,7 +36,8 @@ void register_cdf_bindings(py::module_& m) {
     configurations will throw an error.
     )")
       .def(py::init([](const py::bytes& buffer) { return new CDF(toVector(buffer)); }), py::arg("buffer"))
-      .def("get_cdf", &CDF::getCDF, py::arg("value"), py::arg("interpolate") = false, R"(
+      .def("get_cdf", [](CDF& self, FloatArg value, bool interpolate) { return self.getCDF(value.value, interpolate); },
+           py::arg("value"), py::arg("interpolate") = false, R"(
     Get the cumulative distribution function value P(X <= value) for the
     histogram, in the range [0, 1].
 

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "Bytes.h"
+#include "FloatArg.h"
 #include "QueryVectors.h"
 #include "Registrars.h"
 #include "topk/TopK.h"
@@ -30,7 +31,7 @@ void register_top_k_bindings(py::module_& m) {
     configurations will throw an error.
     )")
       .def(py::init([](const py::bytes& buffer) { return new TopK(toVector(buffer)); }), py::arg("buffer"))
-      .def("top_k", &TopK::getTopK, py::arg("k"), R"(
+      .def("top_k", [](TopK& self, FloatArg k) { return self.getTopK(k.value); }, py::arg("k"), R"(
     Get the top-k elements from the trie.
     Args:
       k (float): The percentage of the total elements to retrieve as top-k.

@@ -58,7 +58,7 @@ HEADER_PROPERTIES = {
 }
 
 # How the binding layer writes a float parameter in a signature.
-FLOAT_ARG = "typing.SupportsFloat | typing.SupportsIndex"
+FLOAT_ARG = "float"
 
 SUPPORTED = """    The trie is expected to be serialized in a specific format. Currently
     supported formats are 1DxT, 1DxF, and 1DxP. The class must be initialized
