@@ -1,5 +1,6 @@
 // BoundingBox and its records BoundingBoxCoordinate2D/3D and BoundingBoxBinIndices2D/3D.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include "Bytes.h"
+#include "NamedArg.h"
 #include "Registrars.h"
 #include "bounding-box/BoundingBox.h"
 
@@ -31,6 +33,14 @@ Box given(const Box* box) {
   return *box;
 }
 
+// The corner fields min_x, max_x, min_y, max_y (then min_z, max_z), their setters taking Arg.
+template <class Arg, class Class, class... Fields>
+void defCornerFields(Class& cls, Fields... fields) {
+  static constexpr const char* kNames[] = {"min_x", "max_x", "min_y", "max_y", "min_z", "max_z"};
+  std::size_t i = 0;
+  (static_cast<void>(defField<Arg>(cls, kNames[i++], fields)), ...);
+}
+
 }  // namespace
 
 void register_bounding_box_bindings(py::module_& m) {
@@ -45,27 +55,21 @@ void register_bounding_box_bindings(py::module_& m) {
 
 void register_bbox_coordinate_2d_bindings(py::module_& m) {
   using C = BoundingBoxCoordinate2D;
-  py::class_<C>(m, "BoundingBoxCoordinate2D")
-      .def(py::init<>())
-      .def(py::init<double, double, double, double>(), py::arg("min_x"), py::arg("max_x"), py::arg("min_y"),
-           py::arg("max_y"))
-      .def_readwrite("min_x", &C::min_x)
-      .def_readwrite("max_x", &C::max_x)
-      .def_readwrite("min_y", &C::min_y)
-      .def_readwrite("max_y", &C::max_y);
+  py::class_<C> cls(m, "BoundingBoxCoordinate2D");
+  cls.def(py::init<>())
+      .def(initFrom<C, FloatArg, FloatArg, FloatArg, FloatArg>(), py::arg("min_x"), py::arg("max_x"), py::arg("min_y"),
+           py::arg("max_y"));
+  defCornerFields<FloatArg>(cls, &C::min_x, &C::max_x, &C::min_y, &C::max_y);
 }
 
 void register_bbox_bin_indices_2d_bindings(py::module_& m) {
   using I = BoundingBoxBinIndices2D;
-  py::class_<I>(m, "BoundingBoxBinIndices2D")
-      .def(py::init<>())
-      .def(py::init<uint32_t, uint32_t, uint32_t, uint32_t>(), py::arg("min_x"), py::arg("max_x"), py::arg("min_y"),
-           py::arg("max_y"))
-      .def_readwrite("min_x", &I::min_x)
-      .def_readwrite("max_x", &I::max_x)
-      .def_readwrite("min_y", &I::min_y)
-      .def_readwrite("max_y", &I::max_y)
-      .def("x_min_match_flag", &I::x_min_match_flag)
+  py::class_<I> cls(m, "BoundingBoxBinIndices2D");
+  cls.def(py::init<>())
+      .def(initFrom<I, UInt32Arg, UInt32Arg, UInt32Arg, UInt32Arg>(), py::arg("min_x"), py::arg("max_x"),
+           py::arg("min_y"), py::arg("max_y"));
+  defCornerFields<UInt32Arg>(cls, &I::min_x, &I::max_x, &I::min_y, &I::max_y);
+  cls.def("x_min_match_flag", &I::x_min_match_flag)
       .def("x_max_match_flag", &I::x_max_match_flag)
       .def("y_min_match_flag", &I::y_min_match_flag)
       .def("y_max_match_flag", &I::y_max_match_flag)
@@ -78,31 +82,21 @@ void register_bbox_bin_indices_2d_bindings(py::module_& m) {
 
 void register_bbox_coordinate_3d_bindings(py::module_& m) {
   using C = BoundingBoxCoordinate3D;
-  py::class_<C>(m, "BoundingBoxCoordinate3D")
-      .def(py::init<>())
-      .def(py::init<double, double, double, double, double, double>(), py::arg("min_x"), py::arg("max_x"),
-           py::arg("min_y"), py::arg("max_y"), py::arg("min_z"), py::arg("max_z"))
-      .def_readwrite("min_x", &C::min_x)
-      .def_readwrite("max_x", &C::max_x)
-      .def_readwrite("min_y", &C::min_y)
-      .def_readwrite("max_y", &C::max_y)
-      .def_readwrite("min_z", &C::min_z)
-      .def_readwrite("max_z", &C::max_z);
+  py::class_<C> cls(m, "BoundingBoxCoordinate3D");
+  cls.def(py::init<>())
+      .def(initFrom<C, FloatArg, FloatArg, FloatArg, FloatArg, FloatArg, FloatArg>(), py::arg("min_x"),
+           py::arg("max_x"), py::arg("min_y"), py::arg("max_y"), py::arg("min_z"), py::arg("max_z"));
+  defCornerFields<FloatArg>(cls, &C::min_x, &C::max_x, &C::min_y, &C::max_y, &C::min_z, &C::max_z);
 }
 
 void register_bbox_bin_indices_3d_bindings(py::module_& m) {
   using I = BoundingBoxBinIndices3D;
-  py::class_<I>(m, "BoundingBoxBinIndices3D")
-      .def(py::init<>())
-      .def(py::init<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(), py::arg("min_x"),
-           py::arg("max_x"), py::arg("min_y"), py::arg("max_y"), py::arg("min_z"), py::arg("max_z"))
-      .def_readwrite("min_x", &I::min_x)
-      .def_readwrite("max_x", &I::max_x)
-      .def_readwrite("min_y", &I::min_y)
-      .def_readwrite("max_y", &I::max_y)
-      .def_readwrite("min_z", &I::min_z)
-      .def_readwrite("max_z", &I::max_z)
-      .def("x_min_match_flag", &I::x_min_match_flag)
+  py::class_<I> cls(m, "BoundingBoxBinIndices3D");
+  cls.def(py::init<>())
+      .def(initFrom<I, UInt32Arg, UInt32Arg, UInt32Arg, UInt32Arg, UInt32Arg, UInt32Arg>(), py::arg("min_x"),
+           py::arg("max_x"), py::arg("min_y"), py::arg("max_y"), py::arg("min_z"), py::arg("max_z"));
+  defCornerFields<UInt32Arg>(cls, &I::min_x, &I::max_x, &I::min_y, &I::max_y, &I::min_z, &I::max_z);
+  cls.def("x_min_match_flag", &I::x_min_match_flag)
       .def("x_max_match_flag", &I::x_max_match_flag)
       .def("y_min_match_flag", &I::y_min_match_flag)
       .def("y_max_match_flag", &I::y_max_match_flag)

@@ -3,7 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "Bytes.h"
-#include "FloatArg.h"
+#include "NamedArg.h"
 #include "Registrars.h"
 #include "cdf/CDF.h"
 #include "percentile/Percentile.h"

@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include "Bytes.h"
+#include "NamedArg.h"
 #include "Registrars.h"
 #include "grid/GridQuery.h"
 
@@ -97,14 +98,14 @@ void register_grid_enum_bindings(py::module_& m) {
 }
 
 void register_grid_axis_spec_bindings(py::module_& m) {
-  py::class_<GridAxisSpec>(m, "GridAxisSpec", kGridAxisSpecDoc)
-      .def(py::init<>())
-      .def(py::init<double, double, uint32_t, GridScaling>(), py::arg("min"), py::arg("max"), py::arg("steps"),
-           py::arg("scaling") = GridScaling::Linear)
-      .def_readwrite("min", &GridAxisSpec::min)
-      .def_readwrite("max", &GridAxisSpec::max)
-      .def_readwrite("steps", &GridAxisSpec::steps)
-      .def_readwrite("scaling", &GridAxisSpec::scaling);
+  py::class_<GridAxisSpec> cls(m, "GridAxisSpec", kGridAxisSpecDoc);
+  cls.def(py::init<>())
+      .def(initFrom<GridAxisSpec, FloatArg, FloatArg, UInt32Arg, GridScaling>(), py::arg("min"),
+           py::arg("max"), py::arg("steps"), py::arg("scaling") = GridScaling::Linear);
+  defField<FloatArg>(cls, "min", &GridAxisSpec::min);
+  defField<FloatArg>(cls, "max", &GridAxisSpec::max);
+  defField<UInt32Arg>(cls, "steps", &GridAxisSpec::steps);
+  cls.def_readwrite("scaling", &GridAxisSpec::scaling);
 }
 
 void register_grid_interval_bindings(py::module_& m) {
@@ -136,7 +137,12 @@ void register_grid_result_bindings(py::module_& m) {
 void register_grid_query_bindings(py::module_& m) {
   py::class_<GridQuery>(m, "GridQuery", kGridQueryDoc)
       .def(py::init([](const py::bytes& buffer) { return GridQuery(toVector(buffer)); }), py::arg("buffer"))
-      .def("get_grid", &GridQuery::getGrid, py::arg("axes"), py::arg("max_cells") = uint64_t{1000000}, kGetGridDoc);
+      .def(
+          "get_grid",
+          [](const GridQuery& q, const ListArg<GridAxisSpec>& axes, UInt64Arg max_cells) {
+            return q.getGrid(axes.value, max_cells.value);
+          },
+          py::arg("axes"), py::arg("max_cells") = uint64_t{1000000}, kGetGridDoc);
 }
 
 }  // namespace halvex::python

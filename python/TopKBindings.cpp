@@ -3,7 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "Bytes.h"
-#include "FloatArg.h"
+#include "NamedArg.h"
 #include "QueryVectors.h"
 #include "Registrars.h"
 #include "topk/TopK.h"

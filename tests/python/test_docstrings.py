@@ -28,6 +28,20 @@ def direct(name, n, doc):
     return (name, function_doc(f"{name}({params}, default_mode: bool = True) -> bytes", doc))
 
 
+def init_doc(cls, params):
+    """Docstring of a class with a constructor without arguments and one with params."""
+    this = f"self: pyhalvex.{cls}"
+    return (f"__init__(*args, **kwargs)\nOverloaded function.\n\n1. __init__({this}) -> None\n\n"
+            f"2. __init__({this}, {params}) -> None\n")
+
+
+def field_docs(cls, fields, kind):
+    """Getter and setter signatures of read/write properties holding a float or an int."""
+    for field in fields:
+        yield (f"{cls}.{field}.fget", f"(self: pyhalvex.{cls}) -> {kind}\n")
+        yield (f"{cls}.{field}.fset", f"(self: pyhalvex.{cls}, arg0: {kind}) -> None\n")
+
+
 def enum_doc(doc, members):
     listing = "Members:\n\n" + "\n\n".join(f"  {m}" for m in members)
     return f"{doc}\n\n{listing}" if doc else listing
@@ -133,6 +147,14 @@ BOUNDING_BOX_DOC = (
     "        fall within the specified bounding box.\n"
     "        The bounding box is constructed from a serialized histogram buffer.\n    "
 )
+CORNERS_2D = ("min_x", "max_x", "min_y", "max_y")
+CORNERS_3D = CORNERS_2D + ("min_z", "max_z")
+BOX_RECORDS = [
+    ("BoundingBoxCoordinate2D", CORNERS_2D, "float"),
+    ("BoundingBoxCoordinate3D", CORNERS_3D, "float"),
+    ("BoundingBoxBinIndices2D", CORNERS_2D, "int"),
+    ("BoundingBoxBinIndices3D", CORNERS_3D, "int"),
+]
 GRID_SCALING_DOC = (
     "\n    How a grid query's per-axis range is divided into steps.\n\n    Linear:         equal-width steps.\n"
     "    Multiplicative: geometric (log-spaced) steps. Only valid when the\n"
@@ -291,11 +313,18 @@ DOCSTRINGS = [
                                 "BoundingBoxBinIndices3D")],
     *[(f"BoundingBoxCoordinate3D.{p}", "") for p in ("min_x", "max_x", "min_y", "max_y", "min_z", "max_z")],
     *[(f"BoundingBoxBinIndices3D.{p}", "") for p in ("min_x", "max_z", "is_x_min_match", "is_perfect_match")],
+    *[(f"{cls}.__init__", init_doc(cls, ", ".join(f"{f}: {kind}" for f in fields)))
+      for cls, fields, kind in BOX_RECORDS],
+    *[doc for cls, fields, kind in BOX_RECORDS for doc in field_docs(cls, fields, kind)],
     # Grid query
     ("GridScaling", enum_doc(GRID_SCALING_DOC, ["Linear", "Multiplicative"])),
     ("IntervalKind", enum_doc(INTERVAL_KIND_DOC, ["Finite", "NegInf", "PosInf"])),
     ("GridAxisSpec", GRID_AXIS_SPEC_DOC),
     *[(f"GridAxisSpec.{p}", "") for p in ("min", "max", "steps", "scaling")],
+    ("GridAxisSpec.__init__", init_doc("GridAxisSpec", "min: float, max: float, steps: int, "
+                                       "scaling: pyhalvex.GridScaling = <GridScaling.Linear: 0>")),
+    *field_docs("GridAxisSpec", ("min", "max"), "float"),
+    *field_docs("GridAxisSpec", ("steps",), "int"),
     ("GridInterval", GRID_INTERVAL_DOC),
     *[(f"GridInterval.{p}", "") for p in ("kind", "lower", "upper", "lower_inclusive", "upper_inclusive", "is_edge")],
     ("GridCell", "\n    One materialized grid cell: one GridInterval per dimension plus its\n    count.\n    "),
@@ -310,8 +339,8 @@ DOCSTRINGS = [
     ("GridQuery", GRID_QUERY_DOC),
     ("GridQuery.__init__", "__init__(self: pyhalvex.GridQuery, buffer: bytes) -> None\n"),
     ("GridQuery.get_grid", function_doc(
-        "get_grid(self: pyhalvex.GridQuery, axes: collections.abc.Sequence[pyhalvex.GridAxisSpec], "
-        "max_cells: typing.SupportsInt | typing.SupportsIndex = 1000000) -> pyhalvex.GridResult", GET_GRID_DOC)),
+        "get_grid(self: pyhalvex.GridQuery, axes: list[pyhalvex.GridAxisSpec], max_cells: int = 1000000)"
+        " -> pyhalvex.GridResult", GET_GRID_DOC)),
     (
         "merge_halvex",
         function_doc(
