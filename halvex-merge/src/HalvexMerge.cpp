@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "ReplaceFile.h"
 #include "common/Logger.h"
+#include "io/FileReplacement.h"
 #include "io/HalvexReader.h"
 #include "registry/ConfigTable.h"
 #include "trie1d/Merge1DxF.h"
@@ -117,10 +117,10 @@ void mergeHalvex(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>
   const std::vector<uint8_t> result = mergeHalvex(buffer1, buffer2);
   const auto log = mergeLogger();
   // A NUL in the path is refused by replaceFileContent; messages show it as \0 instead of ending there.
-  std::string shown;
-  for (char c : output_path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  const std::string shown = core::io::printablePath(output_path);
   HALVEX_LOG_INFO(log, kMergeFunc, "Writing merged result to: {}", shown);
-  switch (replaceFileContent(output_path, result)) {
+  using core::io::ReplaceResult;
+  switch (core::io::replaceFileContent(output_path, result)) {
     case ReplaceResult::kOpenFailed:
       HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to open output file: {}", shown);
       throw std::runtime_error("Failed to open output file: " + shown);

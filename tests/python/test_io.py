@@ -199,3 +199,14 @@ def test_write_to_a_missing_directory_raises(tmp_path, capfd):
 def test_write_that_cannot_be_completed_raises():
     with pytest.raises(RuntimeError, match="^Failed to write file: /dev/full$"):
         pyhalvex.write(b"HLVX" * 10000, "/dev/full")
+
+
+def test_write_refuses_a_nul_in_the_path_and_keeps_the_old_file(tmp_path, capfd):
+    path = tmp_path / "buffer.hlvx"
+    path.write_bytes(b"kept")
+    for name in (str(path) + "\0.txt", str(tmp_path)):
+        with pytest.raises(RuntimeError, match="^Unable to open file for writing.$"):
+            pyhalvex.write(b"HLVX", name)
+    assert "Unable to open file for writing." in capfd.readouterr().err
+    assert path.read_bytes() == b"kept"
+    assert os.listdir(tmp_path) == ["buffer.hlvx"]

@@ -1,6 +1,6 @@
 #pragma once
-// File paths from UTF-8 text: every path argument is UTF-8, and std::filesystem::path made from it names the
-// same file on every platform (a plain std::string would be read in the local code page on Windows).
+// File paths from and to UTF-8 text: every path argument is UTF-8, and std::filesystem::path made from it names
+// the same file on every platform (a plain std::string would be read in the local code page on Windows).
 
 #include <filesystem>
 #include <string>
@@ -13,6 +13,11 @@ inline std::filesystem::path pathFromUtf8(const std::string& text) {
 #else
   return std::filesystem::u8path(text);
 #endif
+}
+
+inline std::string utf8FromPath(const std::filesystem::path& path) {
+  const auto text = path.u8string();  // std::string before C++20, std::u8string from C++20
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace halvex::core::io

@@ -22,7 +22,7 @@ void saveArrowToFile(const std::shared_ptr<arrow::Table>& table, const std::stri
   AtomicOutputFile out(path);
   if (const arrow::Status st = out.open(); !st.ok()) {
     HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to open Arrow file for writing: {}", st.ToString());
-    throw std::runtime_error("Failed to open Arrow file: " + printablePath(path));
+    throw std::runtime_error("Failed to open Arrow file: " + halvex::core::io::printablePath(path));
   }
   auto writer = arrow::ipc::MakeFileWriter(out.stream(), table->schema(), arrow::ipc::IpcWriteOptions::Defaults());
   if (!writer.ok()) {
@@ -47,7 +47,7 @@ void saveArrowToCSV(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<
   AtomicOutputFile out(path);
   if (const arrow::Status st = out.open(); !st.ok()) {
     HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to open CSV file for writing: {}", st.ToString());
-    throw std::runtime_error("Failed to open CSV file: " + printablePath(path));
+    throw std::runtime_error("Failed to open CSV file: " + halvex::core::io::printablePath(path));
   }
   if (counts) {
     std::string preamble = "# Special Value Counts\n";

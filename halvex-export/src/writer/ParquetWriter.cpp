@@ -24,7 +24,7 @@ void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_
   if (const arrow::Status st = out.open(); !st.ok()) {
     HALVEX_LOG_ERROR(exportLogger(), "saveArrowToParquet", "Failed to open Parquet file for writing: {}",
                      st.ToString());
-    throw std::runtime_error("Failed to open Parquet file: " + printablePath(path));
+    throw std::runtime_error("Failed to open Parquet file: " + halvex::core::io::printablePath(path));
   }
   std::shared_ptr<arrow::Schema> schema = table->schema();
   if (counts) {

@@ -1,0 +1,160 @@
+// Files replaced all at once: the content lands whole or not at all, no temporary outlives a call, and the
+// replaced file keeps its permissions and its links.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "io/FileReplacement.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using halvex::core::io::FileReplacement;
+using halvex::core::io::replaceFileContent;
+using halvex::core::io::ReplaceResult;
+using Bytes = std::vector<uint8_t>;
+
+// A fresh, empty directory per test.
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("halvex-replace-" + std::string(
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+const Bytes kOld = {'o', 'l', 'd', 0, 1};
+const Bytes kNew = {0xFF, 0x00, 0x0A, 0x0D, 0x1A, 'n', 'e', 'w'};
+
+TEST_F(FileReplacementTest, ReplacesTheContentAndKeepsThePermissions) {
+  const fs::path target = dir_ / "out.hlvx";
+  writeFile(target, kOld);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(replaceFileContent(target.string(), kNew), ReplaceResult::kDone);
+  EXPECT_EQ(readFile(target), kNew);
+#if !defined(_WIN32)
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  EXPECT_EQ(replaceFileContent((dir_ / "fresh").string(), {}), ReplaceResult::kDone);
+  EXPECT_EQ(fs::file_size(dir_ / "fresh"), 0u);
+  EXPECT_EQ(entries(), (std::set<std::string>{"out.hlvx", "fresh"}));
+}
+
+// A failure after the temporary was made, in the write (the caller gives up) or in the rename, removes the
+// temporary and leaves the target as it was.
+TEST_F(FileReplacementTest, FailureRemovesTheTemporaryAndLeavesTheTarget) {
+  const fs::path target = dir_ / "out.hlvx";
+  writeFile(target, kOld);
+  {
+    FileReplacement file;
+    ASSERT_EQ(file.open(target.string()), ReplaceResult::kDone);
+    EXPECT_NE(file.writePath(), target);
+    EXPECT_EQ(file.writePath().parent_path(), target.parent_path());
+    writeFile(file.writePath(), kNew);
+    EXPECT_EQ(entries().size(), 2u);
+  }  // not committed
+  EXPECT_EQ(readFile(target), kOld);
+  EXPECT_EQ(entries(), std::set<std::string>{"out.hlvx"});
+
+  const fs::path folder = dir_ / "folder";  // a rename over a non-empty directory fails everywhere
+  fs::create_directories(folder);
+  writeFile(folder / "keep", kOld);
+  FileReplacement file;
+  ASSERT_EQ(file.open(folder.string()), ReplaceResult::kDone);
+  writeFile(file.writePath(), kNew);
+  std::error_code error;
+  EXPECT_EQ(file.commit(error), ReplaceResult::kWriteFailed);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(readFile(folder / "keep"), kOld);
+  EXPECT_EQ(entries(), (std::set<std::string>{"out.hlvx", "folder"}));
+}
+
+// Unusable paths are refused before anything is created.
+TEST_F(FileReplacementTest, UnusablePathsAreRefused) {
+  fs::create_directories(dir_ / "folder");
+  const std::string base = dir_.string() + "/";
+  const std::vector<std::string> paths = {
+      base + "no-such-dir/out.hlvx",
+      base + "out.hlvx" + std::string(1, '\0') + ".txt",  // the system would open "out.hlvx"
+      base + "folder",
+      base + "folder/",
+  };
+  for (const std::string& path : paths) {
+    EXPECT_EQ(replaceFileContent(path, kNew), ReplaceResult::kOpenFailed) << halvex::core::io::printablePath(path);
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"folder"});
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(halvex::core::io::printablePath(paths[1]), base + "out.hlvx\\0.txt");
+}
+
+#if !defined(_WIN32)
+TEST_F(FileReplacementTest, SymbolicLinkIsFollowed) {
+  const fs::path real = dir_ / "real.hlvx";
+  const fs::path link = dir_ / "link.hlvx";
+  writeFile(real, kOld);
+  fs::create_symlink(real.filename(), link);
+  EXPECT_EQ(replaceFileContent(link.string(), kNew), ReplaceResult::kDone);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(readFile(real), kNew);
+  EXPECT_EQ(entries(), (std::set<std::string>{"real.hlvx", "link.hlvx"}));
+}
+
+// A device is written in place: a rename would replace the device itself.
+TEST_F(FileReplacementTest, DeviceIsWrittenInPlace) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(replaceFileContent("/dev/full", Bytes(100000, 0x42)), ReplaceResult::kWriteFailed);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A file the caller may write in a directory it may not write to is written in place.
+TEST_F(FileReplacementTest, FileInALockedDirectoryIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind root";
+  const fs::path target = dir_ / "out.hlvx";
+  writeFile(target, kOld);
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(replaceFileContent(target.string(), kNew), ReplaceResult::kDone);
+  EXPECT_EQ(readFile(target), kNew);
+  EXPECT_EQ(replaceFileContent((dir_ / "new.hlvx").string(), kNew), ReplaceResult::kOpenFailed);
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(entries(), std::set<std::string>{"out.hlvx"});
+}
+#endif
+
+}  // namespace
