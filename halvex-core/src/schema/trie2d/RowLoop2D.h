@@ -24,10 +24,10 @@
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
-#include "schema/LeafCountFill.h"
 #include "schema/NodeOps.h"
-#include "schema/RowStep.h"
 #include "schema/SlotSpecials.h"
+#include "schema/trie2d/BlockCount2D.h"
+#include "schema/trie2d/LeafFill2D.h"
 
 namespace halvex::core::schema::trie2d {
 
@@ -65,9 +65,11 @@ class FlatCounts2D {
  public:
   static constexpr int W = Codec::kWidth;
 
-  HALVEX_FORCEINLINE uint32_t* bins(uint32_t slot) {
-    uint32_t* b = base_[slot];
-    return b ? b : open(slot);
+  HALVEX_FORCEINLINE uint32_t* counter(const RowCode2D& row) {
+    uint32_t* b = base_[row.slot];
+    if (b == nullptr) b = open(row.slot);
+    if (HALVEX_LIKELY(row.mask == 3)) return b + Codec::combine(row.c1, row.c2);
+    return b + (row.mask == 0 ? 0 : row.mask == 2 ? row.c1 : row.c2);
   }
 
   void build(typename Codec::Root& root, uint64_t& trie_size, SpecialValueCounts& counts) const {
@@ -104,15 +106,6 @@ class FlatCounts2D {
   uint32_t* base_[64] = {};
 };
 
-template <class Codec, class T1, class T2>
-void countRows2D(const T1* dim1, const T2* dim2, int32_t rows, FlatCounts2D<Codec>& flat, bool default_mode) {
-  const std::unique_ptr<SpecialValueCounts> no_counts;  // specials are summed from the slots afterwards
-  for (int32_t i = 0; i < rows; ++i) {
-    const RowKey row = classifyRow<Codec, 2>({toDouble(dim1[i]), toDouble(dim2[i])}, no_counts, default_mode);
-    ++flat.bins(row.slot)[row.key];
-  }
-}
-
 // Below this many rows per key of a two-value slot the per-row insert is cheaper than the flat arrays.
 inline constexpr int32_t kFlatMinRowsPerKey2D = 8;
 
@@ -128,14 +121,13 @@ std::unique_ptr<typename Codec::Root> fill2D(const QuenArray& dim1, const QuenAr
   if constexpr (Codec::kFlatCounts) {
     if (counts && static_cast<uint64_t>(rows) * kFlatMinRowsPerKey2D >= (uint64_t{1} << (2 * Codec::kWidth))) {
       FlatCounts2D<Codec> flat;
-      dispatchTypes([&](auto p1, auto p2) { countRows2D<Codec>(p1, p2, rows, flat, default_mode); }, dim1, dim2);
+      dispatchTypes([&](auto p1, auto p2) { countBlocks2D<Codec>(p1, p2, rows, flat, default_mode); }, dim1, dim2);
       flat.build(r, trie_size, *counts);
       return root;
     }
   } else if (counts) {
-    LeafCountFill<Codec, 2> fill(r, trie_size);
-    dispatchTypes([&](auto p1, auto p2) { countRows<false>("", fill, trie_size, rows, default_mode, p1, p2); },
-                  dim1, dim2);
+    LeafFill2D<Codec> fill(r, trie_size);
+    dispatchTypes([&](auto p1, auto p2) { countBlocks2D<Codec>(p1, p2, rows, fill, default_mode); }, dim1, dim2);
     fill.finish(*counts);
     return root;
   }
