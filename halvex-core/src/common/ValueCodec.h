@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Compiler.h"
 #include "common/SpecialValueCounts.h"
 
 // Class of a double in the low three bits of `value`; the upper five bits carry nothing.
@@ -37,6 +38,14 @@ inline int highestBitViaDouble(uint64_t w) noexcept {
   return static_cast<int>(vb >> 52) - 1023 + 10;
 }
 
+// The same in a constant expression (the encoder tables are built with it).
+constexpr int highestBitConst(uint64_t w) noexcept {
+  int b = 0;
+  for (int step = 32; step > 0; step >>= 1)
+    if (w >> (b + step)) b += step;
+  return b < 10 ? 10 : b;
+}
+
 struct LogCode {
   uint32_t m;  // magnitude field, 0..M
   uint32_t p;  // precision field, P bits
@@ -44,9 +53,9 @@ struct LogCode {
 
 // Log word W = d * 2^52 + F with d the binade distance from [1, 2); m counts the leading zeros of W
 // below bit 61 (capped at M), p holds the next P bits. Infinities and NaN (d = 1024, leading one at
-// bit 62) are held at m = 0 so no shift goes negative.
-template <int M, int P>
-inline LogCode logCode(uint64_t bits, bool default_mode) noexcept {
+// bit 62) are held at m = 0 so no shift goes negative. kConst picks the highest-bit search usable at compile time.
+template <int M, int P, bool kConst = false>
+constexpr LogCode logCode(uint64_t bits, bool default_mode) noexcept {
   // Written without data-dependent branches (selects only): mixed-sign, mixed-magnitude columns would
   // otherwise mispredict on every other row.
   const int e = biasedExponent(bits);
@@ -56,7 +65,12 @@ inline LogCode logCode(uint64_t bits, bool default_mode) noexcept {
   // Highest set bit of W through an exact integer-to-double conversion (cheaper than a bit scan on
   // baseline x86-64): W >> 10 < 2^53 converts exactly. Below 2^10 any b <= 10 gives m = M, p = 0, as
   // does W = 0 (±1, or ±0.5 in default mode).
-  const int b = highestBitViaDouble(w);
+  int b = 0;
+  if constexpr (kConst) {
+    b = highestBitConst(w);
+  } else {
+    b = highestBitViaDouble(w);
+  }
   // m = 61 - b clamped to [0, M]; infinities and NaN (d = 1024, leading one at bit 62) stay at m = 0.
   const int lead = 61 - b;
   const int m = lead < 0 ? 0 : (lead > M ? M : lead);
@@ -67,16 +81,16 @@ inline LogCode logCode(uint64_t bits, bool default_mode) noexcept {
 }
 
 // Chunk layout: m, then p.
-template <int M, int P>
-inline uint32_t encodeChunk(uint64_t bits, bool default_mode) noexcept {
-  const LogCode c = logCode<M, P>(bits, default_mode);
+template <int M, int P, bool kConst = false>
+constexpr uint32_t encodeChunk(uint64_t bits, bool default_mode) noexcept {
+  const LogCode c = logCode<M, P, kConst>(bits, default_mode);
   return (c.m << P) | c.p;
 }
 
 // One-dimensional key layout: sign, below-one, m (4 bits), p.
-template <int P>
-inline uint32_t encodeKey(uint64_t bits, bool default_mode) noexcept {
-  const LogCode c = logCode<15, P>(bits, default_mode);
+template <int P, bool kConst = false>
+constexpr uint32_t encodeKey(uint64_t bits, bool default_mode) noexcept {
+  const LogCode c = logCode<15, P, kConst>(bits, default_mode);
   const uint32_t sign = static_cast<uint32_t>(bits >> 63);
   const uint32_t below = biasedExponent(bits) < kExponentBias ? 1u : 0u;
   return (sign << (P + 5)) | (below << (P + 4)) | (c.m << P) | c.p;
@@ -111,6 +125,10 @@ constexpr TLEValue encodeTLE(uint64_t bits) noexcept {
   const unsigned index = (negative ? 2u : 0u) + (biasedExponent(bits) < kExponentBias ? 1u : 0u);
   return TLEValue{static_cast<uint8_t>((0x5632u >> (4 * index)) & 0xFu)};
 }
+
+// True for ±0, ±inf and NaN, in one compare: with the sign shifted out, zero wraps to the top on the decrement
+// and exponent 2047 is the top already.
+constexpr bool isSpecialBits(uint64_t bits) noexcept { return (bits << 1) - 1 >= 0xFFDFFFFFFFFFFFFFULL; }
 
 // One-dimensional special test: counts zeros (by sign), infinities (by sign) and NaN.
 inline bool countSpecial1D(uint64_t bits, SpecialValueCounts& counts) noexcept {
@@ -162,127 +180,118 @@ namespace halvex::codec_detail {
 // Outside the binade next to 1 (d >= 1) the leading one of the log word W is d's, so the code is a constant of
 // (sign, exponent) combined with the fraction shifted by a constant of the exponent: code = base ^ (F >> shift).
 // In the binade next to 1 (d = 0, W = F) the leading one is F's own: bits 51..47 of F fix m and the shift, and
-// base carries 2^P to cancel that leading one. Both kinds are one table row, picked without a branch.
+// base carries 2^P to cancel that leading one.
 //
-// A row packs base in bits 23..0 and shift in bits 31..24. Rows 0..4095 are indexed by sign and exponent,
-// rows 4096.. by sign, below-one and F bits 51..47 of the binade next to 1.
+// Two lookups, no branch and no select: the row of (sign, exponent) gives a base and the start of a group of
+// second-level rows, and F >> row.shift picks the row in the group (row.shift is 52 outside the binade next to
+// 1, so there the group has one row, that of the exponent's shift; next to 1 it is 47, 32 rows by F bits 51..47).
+// code = row.base ^ sub.base ^ (F >> sub.shift).
 template <int P, bool kKey>
 struct LogTable15 {
-  static constexpr int kOneRows = 4 * 32;
-  uint32_t row[2][4096 + kOneRows];
+  struct Row {
+    uint32_t base;
+    uint16_t next;  // first second-level row of the group
+    uint8_t shift;
+    uint8_t unused;
+  };
+  struct Sub {
+    uint32_t base;
+    uint8_t shift;
+    uint8_t unused[3];
+  };
+  // Groups 0..15: one row each, the shift of a leading one at bit 47 + g (g = 5..15 occur); then four groups of
+  // 32 rows next to 1, by sign and below-one.
+  static constexpr int kShiftGroups = 16;
+  static constexpr int kSubRows = kShiftGroups + 4 * 32;
 
-  static constexpr uint32_t pack(uint32_t base, int shift) noexcept {
-    return base | static_cast<uint32_t>(shift) << 24;
-  }
-  static uint32_t exact(uint64_t bits, bool mode) noexcept {
-    return kKey ? encodeKey<P>(bits, mode) : encodeChunk<15, P>(bits, mode);
+  Row row[2][4096]{};
+  Sub sub[2][kSubRows]{};
+
+  static constexpr uint32_t exact(uint64_t bits, bool mode) noexcept {
+    if constexpr (kKey) {
+      return encodeKey<P, true>(bits, mode);
+    } else {
+      return encodeChunk<15, P, true>(bits, mode);
+    }
   }
 
-  LogTable15() noexcept {
+  constexpr LogTable15() noexcept {
     for (int mode = 0; mode < 2; ++mode) {
+      for (int g = 0; g < kShiftGroups; ++g) sub[mode][g] = Sub{0, static_cast<uint8_t>(47 + g - P), {}};
       for (uint64_t hi = 0; hi < 4096; ++hi) {
-        // F = 0 gives the base alone; the shift is where F's top bit lands relative to P.
         const uint64_t bits = hi << 52;
         const int e = static_cast<int>(hi & 0x7FF);
-        const int d = e < kExponentBias ? kExponentBias - e - mode : e - kExponentBias;
-        if (d == 0) {
-          row[mode][hi] = 0;  // never read: these rows come from the binade-next-to-1 part
+        const bool below = e < kExponentBias;
+        const int d = below ? kExponentBias - e - mode : e - kExponentBias;
+        if (d != 0) {
+          // F = 0 gives the base alone; the shift is where d's leading one lands relative to P.
+          const int top = highestBitConst(static_cast<uint64_t>(d) << 52);
+          row[mode][hi] = Row{exact(bits, mode), static_cast<uint16_t>(top - 47), 52, 0};
           continue;
         }
-        const uint64_t w = static_cast<uint64_t>(d) << 52;
-        const int b = highestBitViaDouble(w);
-        const int top = b > 62 - 15 ? b : 62 - 15;
-        row[mode][hi] = pack(exact(bits, mode), top - P);
-      }
-      for (uint32_t i = 0; i < kOneRows; ++i) {
-        const uint64_t sign = i >> 6, below = (i >> 5) & 1, j = i & 31;
-        // Exponent of the binade next to 1 on this side of 1 (below-one only exists in default mode).
-        const uint64_t e = below ? (mode ? kExponentBias - 1 : 0) : kExponentBias;
-        if (below && !mode) {
-          row[mode][4096 + i] = 0;  // never read
-          continue;
-        }
-        const uint64_t bits = sign << 63 | e << 52;
-        if (j == 0) {
-          row[mode][4096 + i] = pack(exact(bits, mode), 47 - P);  // m = 15: F bits 46 .. 47 - P
-        } else {
-          const int b = 47 + highestBitViaDouble(j << 10) - 10;  // F's leading one; the code of F = 2^b alone
-          row[mode][4096 + i] = pack(exact(bits | uint64_t{1} << b, mode) ^ (uint32_t{1} << P), b - P);
+        const int group = kShiftGroups + 32 * static_cast<int>((hi >> 11) * 2 + (below ? 1 : 0));
+        row[mode][hi] = Row{0, static_cast<uint16_t>(group), 47, 0};
+        // F < 2^47: m = 15, p from F bits 46 .. 47 - P.
+        sub[mode][group] = Sub{exact(bits, mode), static_cast<uint8_t>(47 - P), {}};
+        for (uint64_t j = 1; j < 32; ++j) {
+          const int b = 47 + highestBitConst(j << 10) - 10;  // F's leading one; the code of F = 2^b alone
+          sub[mode][group + j] =
+              Sub{exact(bits | uint64_t{1} << b, mode) ^ (uint32_t{1} << P), static_cast<uint8_t>(b - P), {}};
         }
       }
     }
   }
 
-  uint32_t encode(uint64_t bits, bool mode) const noexcept {
-    const uint32_t hi = static_cast<uint32_t>(bits >> 52);
-    const uint32_t e = hi & 0x7FF;
-    // d = 0: exponent 1023, and 1022 in default mode.
-    const bool one = (e - (kExponentBias - static_cast<uint32_t>(mode))) <= static_cast<uint32_t>(mode);
-    const uint32_t one_row = 4096 + ((hi >> 11) << 6) + (static_cast<uint32_t>(e < kExponentBias) << 5) +
-                             static_cast<uint32_t>((bits >> 47) & 31);
-    // A select by mask: a branch here would mispredict on every other value of data around 1.
-    const uint32_t pick = 0u - static_cast<uint32_t>(one);
-    const uint32_t r = row[mode][hi ^ ((hi ^ one_row) & pick)];
-    return (r & 0xFFFFFFu) ^ static_cast<uint32_t>((bits & kFractionMask) >> (r >> 24));
+  HALVEX_FORCEINLINE uint32_t encode(uint64_t bits, bool mode) const noexcept {
+    const Row& r = row[mode][bits >> 52];
+    const uint64_t f = bits & kFractionMask;
+    const Sub& s = sub[mode][r.next + (f >> r.shift)];
+    return r.base ^ s.base ^ static_cast<uint32_t>(f >> s.shift);
   }
 };
-
-// The tables are built on first use (function-local statics), so code that runs while the library is loaded
-// may encode too.
-inline const LogTable15<6, false>& chunk10Table() noexcept {
-  static const LogTable15<6, false> table;
-  return table;
-}
-inline const LogTable15<7, true>& key13Table() noexcept {
-  static const LogTable15<7, true> table;
-  return table;
-}
-inline const LogTable15<10, true>& key16Table() noexcept {
-  static const LogTable15<10, true> table;
-  return table;
-}
-inline const LogTable15<14, true>& key20Table() noexcept {
-  static const LogTable15<14, true> table;
-  return table;
-}
 
 // The Fast chunk depends only on the biased exponent and fraction bits 51 and 50 (m = 7 keeps just the top
 // two fraction bits; larger binade distances keep fewer), so it is one lookup of bits 62..50.
 struct Chunk8Table {
-  uint8_t code[2][1u << 13];
-  Chunk8Table() noexcept {
+  uint8_t code[2][1u << 13]{};
+  constexpr Chunk8Table() noexcept {
     for (int mode = 0; mode < 2; ++mode)
-      for (uint64_t i = 0; i < (1u << 13); ++i) code[mode][i] = static_cast<uint8_t>(encodeChunk<7, 5>(i << 50, mode));
+      for (uint64_t i = 0; i < (1u << 13); ++i)
+        code[mode][i] = static_cast<uint8_t>(encodeChunk<7, 5, true>(i << 50, mode));
   }
 };
-inline const Chunk8Table& chunk8Table() noexcept {
-  static const Chunk8Table table;
-  return table;
-}
+
+// Built at compile time (ValueCodec.cpp): constant-initialized, so they are ready before any code of the library
+// runs, and reading them needs no first-use check.
+extern const LogTable15<6, false> kChunk10Table;
+extern const LogTable15<7, true> kKey13Table;
+extern const LogTable15<10, true> kKey16Table;
+extern const LogTable15<14, true> kKey20Table;
+extern const Chunk8Table kChunk8Table;
 
 }  // namespace halvex::codec_detail
 
 // 10-bit Precise chunk: m (4 bits), p (6 bits). ±0 gives 63, infinities and NaN 0.
 inline uint32_t encode_chunk_10b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::chunk10Table().encode(bits, default_mode);
+  return halvex::codec_detail::kChunk10Table.encode(bits, default_mode);
 }
 
 // 8-bit Fast chunk: m (3 bits), p (5 bits). ±0 gives 31, infinities and NaN 0.
 inline uint32_t encode_chunk_8b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::chunk8Table().code[default_mode][(bits >> 50) & 0x1FFF];
+  return halvex::codec_detail::kChunk8Table.code[default_mode][(bits >> 50) & 0x1FFF];
 }
 
 // One-dimensional keys for finite non-zero values: 1DxT (13 bits), 1DxF (16), 1DxP (20).
 inline uint32_t encode_key_13b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::key13Table().encode(bits, default_mode);
+  return halvex::codec_detail::kKey13Table.encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_16b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::key16Table().encode(bits, default_mode);
+  return halvex::codec_detail::kKey16Table.encode(bits, default_mode);
 }
 
 inline uint32_t encode_key_20b(uint64_t bits, bool default_mode) noexcept {
-  return halvex::codec_detail::key20Table().encode(bits, default_mode);
+  return halvex::codec_detail::kKey20Table.encode(bits, default_mode);
 }
 
 // Regular-dimension masks of a root slot: dimension 1 in the highest bit; only the low 3N bits of

@@ -22,8 +22,11 @@ void insertRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Roo
                   bool default_mode) {
   for (int32_t i = 0; i < length; ++i) {
     const uint64_t bits = doubleToBits(toDouble(data[i]));
-    if (countSpecial1D(bits, counts)) continue;
-    Insert(root, bits, trie_size, default_mode);
+    if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+      Insert(root, bits, trie_size, default_mode);
+    } else {
+      countSpecial1D(bits, counts);
+    }
   }
 }
 
@@ -34,8 +37,11 @@ template <auto Encode, class T>
 void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, uint32_t* hist, bool default_mode) {
   for (int32_t i = 0; i < length; ++i) {
     const uint64_t bits = doubleToBits(toDouble(data[i]));
-    if (countSpecial1D(bits, counts)) continue;
-    ++hist[Encode(bits, default_mode)];
+    if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+      ++hist[Encode(bits, default_mode)];
+    } else {
+      countSpecial1D(bits, counts);
+    }
   }
 }
 
