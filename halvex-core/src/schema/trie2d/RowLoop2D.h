@@ -57,9 +57,9 @@ void insertRows2D(const T1* dim1, const T2* dim2, int32_t rows, const std::uniqu
 }
 
 // Large columns: per root slot, one flat array of counts over every key the slot can hold (1, 2^W or 2^2W
-// bins), made on the slot's first row; a row is one increment. The trie is built from the arrays afterwards in
-// key order, with root, inner and special-value counts summed on the way: the same trie and trie size as the
-// per-row insert.
+// bins, two codes at c1 << W | c2), made on the slot's first row; a row is one increment. The trie is built
+// from the arrays afterwards, with root, inner and special-value counts summed on the way: the same trie and
+// trie size as the per-row insert.
 template <class Codec>
 class FlatCounts2D {
  public:
@@ -68,7 +68,7 @@ class FlatCounts2D {
   HALVEX_FORCEINLINE uint32_t* counter(const RowCode2D& row) {
     uint32_t* b = base_[row.slot];
     if (b == nullptr) b = open(row.slot);
-    if (HALVEX_LIKELY(row.mask == 3)) return b + Codec::combine(row.c1, row.c2);
+    if (HALVEX_LIKELY(row.mask == 3)) return b + (row.c1 << W | row.c2);
     return b + (row.mask == 0 ? 0 : row.mask == 2 ? row.c1 : row.c2);
   }
 
@@ -80,14 +80,14 @@ class FlatCounts2D {
       const int depth = pathDepth<2>(slot);
       auto* node = depth == 0 ? nullptr : &createChild(root, slot, trie_size);
       uint32_t total = 0;
-      for (uint64_t key = 0; key < (uint64_t{1} << (W * depth)); ++key) {
-        const uint32_t n = b[key];
+      for (uint32_t i = 0; i < (1u << (W * depth)); ++i) {
+        const uint32_t n = b[i];
         if (n == 0) continue;
         total += n;
         if (depth == 2)
-          addKeyPath<W, W>(*node, key, n, trie_size);
+          addKeyPath<W, W>(*node, Codec::combine(i >> W, i & ((1u << W) - 1)), n, trie_size);
         else if (depth == 1)
-          addKeyPath<W>(*node, key, n, trie_size);
+          addKeyPath<W>(*node, i, n, trie_size);
       }
       root.presence.set(slot);
       root.counts[slot] += total;
