@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "schema/NodeOps.h"
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
+#include "schema/trie3d/BinFill3D.h"
+#include "schema/trie3d/Codecs3D.h"
 
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
@@ -57,6 +60,8 @@ struct Precise {
   static std::vector<uint8_t> build(const Root& root, const SpecialValueCounts& counts, uint64_t size) {
     return buildBuffer_3DxP(root, counts, size);
   }
+  // generate's fill: counted bins instead of nodes.
+  using CountedCodec = halvex::core::schema::trie3d::Codec3DxP;
 };
 
 struct Fast {
@@ -83,6 +88,17 @@ struct Fast {
   }
   static std::vector<uint8_t> build(const Root& root, const SpecialValueCounts& counts, uint64_t size) {
     return buildBuffer_3DxF(root, counts, size);
+  }
+  using CountedCodec = void;
+};
+
+// buildBuffer of generate's counted bins.
+template <class Cfg>
+struct CountedPolicy {
+  using Root = halvex::core::schema::trie3d::Bins3D<typename Cfg::CountedCodec>;
+  static constexpr ConfigWire kWire = Cfg::kWire;
+  static void serialize(const Root& bins, std::vector<uint8_t>& out) {
+    halvex::core::schema::trie3d::writeBins3D(bins, out);
   }
 };
 
@@ -578,7 +594,21 @@ TYPED_TEST(Generator3D, SizeStopMatchesRowByRowInsert) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "error|Insertion process stopped at index " + std::to_string(k) + " of the input dataset.");
     EXPECT_EQ(size, sizes.back());
-    EXPECT_EQ(Cfg::build(*root, *counts, size), Cfg::build(*want_root, want_counts, size));
+    const auto want = Cfg::build(*want_root, want_counts, size);
+    EXPECT_EQ(Cfg::build(*root, *counts, size), want);
+
+    if constexpr (!std::is_void_v<typename Cfg::CountedCodec>) {
+      // generate's counted fill from the same start: the same stop, lines, trie size and bytes.
+      using Codec = typename Cfg::CountedCodec;
+      uint64_t counted_size = start;
+      SpecialValueCounts counted_counts{};
+      LogCapture counted_capture(halvex::core::common::coreLogger(), "%l|%v");
+      const auto bins = halvex::core::schema::trie3d::fillBins3D<Codec>(a.view(), b.view(), c.view(), counted_size,
+                                                                        counted_counts, true, Cfg::kRowLoop);
+      EXPECT_EQ(counted_capture.lines(), lines);
+      EXPECT_EQ(counted_size, sizes.back());
+      EXPECT_EQ(halvex::core::schema::buildBuffer<CountedPolicy<Cfg>>(*bins, counted_counts, counted_size), want);
+    }
   }
 }
 

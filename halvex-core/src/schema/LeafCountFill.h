@@ -61,6 +61,8 @@ template <class Codec, int Dims>
 class LeafCountFill {
  public:
   using Root = typename Codec::Root;
+  using CodecType = Codec;
+  static constexpr int kDims = Dims;
   static constexpr int W = Codec::kBits;
   static constexpr uint32_t kSlots = 1u << (3 * Dims);
   static constexpr uint64_t kCode = (uint64_t{1} << W) - 1;
@@ -111,11 +113,14 @@ class LeafCountFill {
 
 inline constexpr int32_t kClassifyBlock = 256;
 
-// The row loop of one combination of element types. With kSizeStop, the first row that takes the trie size
-// above kTrieSizeThreshold is counted, logged under `row_loop` and ends the loop.
-template <bool kSizeStop, class Codec, int Dims, class... T>
-void countRows(const char* row_loop, LeafCountFill<Codec, Dims>& fill, const uint64_t& trie_size, int32_t rows,
-               bool default_mode, const T*... dims) {
+// The row loop of one combination of element types, into a Fill with add(slot, mask, key), CodecType and kDims
+// (LeafCountFill, trie3d::BinFill3D). With kSizeStop, the first row that takes the trie size above
+// kTrieSizeThreshold is counted, logged under `row_loop` and ends the loop.
+template <bool kSizeStop, class Fill, class... T>
+void countRows(const char* row_loop, Fill& fill, const uint64_t& trie_size, int32_t rows, bool default_mode,
+               const T*... dims) {
+  using Codec = typename Fill::CodecType;
+  constexpr int Dims = Fill::kDims;
   static_assert(sizeof...(T) == Dims);
   const std::unique_ptr<SpecialValueCounts> no_counts;  // specials are summed from the slots at the end
   uint32_t slots[kClassifyBlock];

@@ -6,20 +6,14 @@
 #include "common/ValueCodec.h"
 #include "registry/ConfigWire.h"
 #include "schema/GenerationRun.h"
+#include "schema/trie3d/Codecs3D.h"
 #include "schema/trie3d/Insert3D.h"
 #include "serdes/trie3d/3DxF.h"
 
 namespace {
 
 using halvex::core::common::ConfigWire;
-
-struct Codec3DxF {
-  using Root = Root3DxF;
-  static constexpr int kBits = 8;
-  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_8b(bits, default_mode); }
-  static uint32_t combine(uint32_t a, uint32_t b) { return static_cast<uint32_t>(combine_chunks_8b(a, b)); }
-  static uint32_t combine(uint32_t a, uint32_t b, uint32_t c) { return static_cast<uint32_t>(combine_chunks_8b(a, b, c)); }
-};
+using halvex::core::schema::trie3d::Codec3DxF;
 
 struct Policy3DxF {
   using Root = Root3DxF;

@@ -6,34 +6,39 @@
 #include "common/ValueCodec.h"
 #include "registry/ConfigWire.h"
 #include "schema/GenerationRun.h"
+#include "schema/trie3d/BinFill3D.h"
+#include "schema/trie3d/Codecs3D.h"
 #include "schema/trie3d/Insert3D.h"
 #include "serdes/trie3d/3DxP.h"
 
 namespace {
 
 using halvex::core::common::ConfigWire;
+using halvex::core::schema::trie3d::Bins3D;
+using halvex::core::schema::trie3d::Codec3DxP;
 
-struct Codec3DxP {
+// buildBuffer of a trie.
+struct TriePolicy3DxP {
   using Root = Root3DxP;
-  static constexpr int kBits = 10;
-  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
-  static uint32_t combine(uint32_t a, uint32_t b) { return static_cast<uint32_t>(combine_chunks_10b(a, b)); }
-  static uint32_t combine(uint32_t a, uint32_t b, uint32_t c) { return static_cast<uint32_t>(combine_chunks_10b(a, b, c)); }
+  static constexpr ConfigWire kWire = ConfigWire::Config_3D_Precise;
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxP(root, out, true); }
 };
 
+// generate: the counted fill and the payload of its bins.
 struct Policy3DxP {
-  using Root = Root3DxP;
+  using Root = Bins3D<Codec3DxP>;
   static constexpr const char* kName = "3DxP";
   static constexpr ConfigWire kWire = ConfigWire::Config_3D_Precise;
   static constexpr int kDims = 3;
 
-  static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
-                                    uint64_t& trie_size, bool default_mode) {
-    std::unique_ptr<Root> root;
-    execCreateAndInsert_3D_3x10(root, *arrays[0], *arrays[1], *arrays[2], trie_size, counts, default_mode);
-    return root;
+  static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
+                                    bool default_mode) {
+    return halvex::core::schema::trie3d::fillBins3D<Codec3DxP>(*arrays[0], *arrays[1], *arrays[2], trie_size, counts,
+                                                               default_mode, "insertRows_3D_3x10");
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxP(root, out, true); }
+  static void serialize(const Root& bins, std::vector<uint8_t>& out) {
+    halvex::core::schema::trie3d::writeBins3D(bins, out);
+  }
 };
 
 }  // namespace
@@ -50,7 +55,7 @@ std::unique_ptr<Root3DxP>& execCreateAndInsert_3D_3x10(std::unique_ptr<Root3DxP>
 }
 
 std::vector<uint8_t> buildBuffer_3DxP(const Root3DxP& root, const SpecialValueCounts& counts, uint64_t trieSize) {
-  return halvex::core::schema::buildBuffer<Policy3DxP>(root, counts, trieSize);
+  return halvex::core::schema::buildBuffer<TriePolicy3DxP>(root, counts, trieSize);
 }
 
 std::vector<uint8_t> generate_3DxP(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
