@@ -260,25 +260,30 @@ TEST(Generators1D, RegistryFactories) {
 }
 
 // Large columns are counted through a flat histogram; the trie and its size must equal the per-row inserts'.
+// The second column puts 2^16 - 1, 2^16 and 2^16 + 1 rows into single bins (20-bit keys count in 16-bit halves).
 TEST(Generators1D, HistogramPathMatchesRowInserts) {
-  const auto column = bruteforce::sampleColumn<double>(140000, 9);
-  const QuenArray view{column.data(), static_cast<int32_t>(column.size()), Quen_dtype::Double};
-  auto check = [&](auto fill, auto rowLoop, auto tag) {
-    using Root = std::remove_pointer_t<decltype(tag)>;
-    for (bool mode : {true, false}) {
-      SpecialValueCounts fastCounts, rowCounts;
-      uint64_t fastSize = 0;
-      auto fast = fill(fastCounts, fastSize, view, mode);
-      auto rows = makeZeroNode<Root>();
-      uint64_t rowSize = Root::kWeight;
-      rowLoop(column.data(), view.length, rowCounts, *rows, rowSize, mode);
-      EXPECT_TRUE(payload_test::sameTrie(*fast, *rows));
-      EXPECT_EQ(fastSize, rowSize);
-      EXPECT_EQ(fastCounts.neg_zero_count, rowCounts.neg_zero_count);
-      EXPECT_EQ(fastCounts.nan_count, rowCounts.nan_count);
-    }
-  };
-  check(execCreateAndInsert_TrieNode13, insertRows_TrieNode13<double>, static_cast<TrieNode13*>(nullptr));
-  check(execCreateAndInsert_TrieNode16, insertRows_TrieNode16<double>, static_cast<TrieNode16*>(nullptr));
-  check(execCreateAndInsert_TrieNode20, insertRows_TrieNode20<double>, static_cast<TrieNode20*>(nullptr));
+  std::vector<double> wraps = bruteforce::sampleColumn<double>(1000, 10);
+  for (const auto& [value, rows] : {std::pair{1.5, 65535}, std::pair{-3.25, 65536}, std::pair{0.7, 65537}})
+    wraps.insert(wraps.end(), rows, value);
+  for (const auto& column : {bruteforce::sampleColumn<double>(140000, 9), wraps}) {
+    const QuenArray view{column.data(), static_cast<int32_t>(column.size()), Quen_dtype::Double};
+    auto check = [&](auto fill, auto rowLoop, auto tag) {
+      using Root = std::remove_pointer_t<decltype(tag)>;
+      for (bool mode : {true, false}) {
+        SpecialValueCounts fastCounts, rowCounts;
+        uint64_t fastSize = 0;
+        auto fast = fill(fastCounts, fastSize, view, mode);
+        auto rows = makeZeroNode<Root>();
+        uint64_t rowSize = Root::kWeight;
+        rowLoop(column.data(), view.length, rowCounts, *rows, rowSize, mode);
+        EXPECT_TRUE(payload_test::sameTrie(*fast, *rows));
+        EXPECT_EQ(fastSize, rowSize);
+        EXPECT_EQ(fastCounts.neg_zero_count, rowCounts.neg_zero_count);
+        EXPECT_EQ(fastCounts.nan_count, rowCounts.nan_count);
+      }
+    };
+    check(execCreateAndInsert_TrieNode13, insertRows_TrieNode13<double>, static_cast<TrieNode13*>(nullptr));
+    check(execCreateAndInsert_TrieNode16, insertRows_TrieNode16<double>, static_cast<TrieNode16*>(nullptr));
+    check(execCreateAndInsert_TrieNode20, insertRows_TrieNode20<double>, static_cast<TrieNode20*>(nullptr));
+  }
 }

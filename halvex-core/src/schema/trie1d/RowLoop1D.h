@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "common/Compiler.h"
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
@@ -30,17 +32,70 @@ void insertRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Roo
   }
 }
 
-// Large columns: one increment per row into a flat histogram of all keys (no walk, no node test), then the
-// trie is built from it in key order. Gives the same trie and trie size as the per-row insert. The special test
-// stays a branch: specials are rare in real columns, and a select costs more than the few mispredictions.
-template <auto Encode, class T>
-void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, uint32_t* hist, bool default_mode) {
-  for (int32_t i = 0; i < length; ++i) {
-    const uint64_t bits = doubleToBits(toDouble(data[i]));
-    if (HALVEX_LIKELY(!isSpecialBits(bits))) {
-      ++hist[Encode(bits, default_mode)];
-    } else {
-      countSpecial1D(bits, counts);
+// Counts of every key of a large column, indexed by key: one uint32 per key.
+class KeyCounts32 {
+ public:
+  static constexpr bool kBlocks = false;
+  explicit KeyCounts32(size_t keys) : n_(keys, 0) {}
+  HALVEX_FORCEINLINE void add(uint32_t key) { ++n_[key]; }
+  HALVEX_FORCEINLINE void prefetch(uint32_t) const {}
+  uint32_t at(size_t key) const { return n_[key]; }
+
+ private:
+  std::vector<uint32_t> n_;
+};
+
+// The same for keys too many for the cache (20 bits: 4 MB of uint32, hit at random): the low 16 bits of each
+// count in one array and the high 16 bits in another, touched only when a low half wraps, so the array that
+// every row hits is half as large. Rows are counted a block at a time (kBlocks), with their counters prefetched.
+class KeyCounts16x2 {
+ public:
+  static constexpr bool kBlocks = true;
+  explicit KeyCounts16x2(size_t keys) : lo_(keys, 0), hi_(keys, 0) {}
+  HALVEX_FORCEINLINE void add(uint32_t key) {
+    if (HALVEX_LIKELY(++lo_[key] != 0)) return;
+    ++hi_[key];
+  }
+  HALVEX_FORCEINLINE void prefetch(uint32_t key) const { prefetchForWrite(&lo_[key]); }
+  uint32_t at(size_t key) const { return lo_[key] | static_cast<uint32_t>(hi_[key]) << 16; }
+
+ private:
+  std::vector<uint16_t> lo_;
+  std::vector<uint16_t> hi_;
+};
+
+// Large columns: one increment per row into the counts of all keys (no walk, no node test), then the trie is
+// built from them in key order. Gives the same trie and trie size as the per-row insert. The special test stays a
+// branch: specials are rare in real columns, and a select costs more than the few mispredictions.
+template <auto Encode, class T, class Counts>
+void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Counts& hist, bool default_mode) {
+  if constexpr (Counts::kBlocks) {
+    // Keys of a block first (their counters prefetched), increments after: the cache misses of a block overlap.
+    constexpr int32_t kBlock = 64;
+    uint32_t keys[kBlock];
+    for (int32_t start = 0; start < length; start += kBlock) {
+      const int32_t end = length - start < kBlock ? length : start + kBlock;
+      int32_t n = 0;
+      for (int32_t i = start; i < end; ++i) {
+        const uint64_t bits = doubleToBits(toDouble(data[i]));
+        if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+          keys[n] = Encode(bits, default_mode);
+          hist.prefetch(keys[n]);
+          ++n;
+        } else {
+          countSpecial1D(bits, counts);
+        }
+      }
+      for (int32_t j = 0; j < n; ++j) hist.add(keys[j]);
+    }
+  } else {
+    for (int32_t i = 0; i < length; ++i) {
+      const uint64_t bits = doubleToBits(toDouble(data[i]));
+      if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+        hist.add(Encode(bits, default_mode));
+      } else {
+        countSpecial1D(bits, counts);
+      }
     }
   }
 }
@@ -63,11 +118,10 @@ std::unique_ptr<Root> fill1D(SpecialValueCounts& counts, uint64_t& trie_size, co
                   array);
     return root;
   }
-  std::vector<uint32_t> hist(kKeys, 0);
-  dispatchTypes(
-      [&](auto data) { histogramRows1D<Encode>(data, array.length, counts, hist.data(), default_mode); }, array);
+  std::conditional_t<(kKeyBits > 16), KeyCounts16x2, KeyCounts32> hist(kKeys);
+  dispatchTypes([&](auto data) { histogramRows1D<Encode>(data, array.length, counts, hist, default_mode); }, array);
   for (size_t key = 0; key < kKeys; ++key)
-    if (hist[key]) addKeyPath<Levels...>(r, key, hist[key], trie_size);
+    if (const uint32_t n = hist.at(key)) addKeyPath<Levels...>(r, key, n, trie_size);
   return root;
 }
 
