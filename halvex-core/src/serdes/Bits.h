@@ -11,7 +11,15 @@ inline int popcount64(uint64_t w) {
 #if defined(_MSC_VER)
   return static_cast<int>(__popcnt64(w));
 #else
+#if defined(__POPCNT__)
   return __builtin_popcountll(w);
+#else
+  // Without the instruction the builtin is a library call.
+  w -= (w >> 1) & 0x5555555555555555ull;
+  w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+#endif
 #endif
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/Logger.h"
+#include "serdes/NodeMemory.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
 #include "serdes/TriePath.h"
@@ -42,11 +43,11 @@ inline constexpr PayloadPolicy kSilentPolicy{EndMarkerPolicy::kRequired, "", {nu
 // last`), the subtree of each present slot in ascending order. Below a two- to four-dimensional root each slot
 // sets its own last level. Null when a record cannot be read; what was built is freed.
 template <int Dims, class NodeT>
-std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, const PayloadPolicy& policy, int level, int last,
-                                bool with_children) {
-  auto node = makeZeroNode<NodeT>();
-  const PayloadError e = cursor.readRecord(*node);
-  logPayloadError(e, cursor.detail());
+std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, NodePool& pool, const PayloadPolicy& policy, int level,
+                                int last, bool with_children) {
+  auto node = pool.make<NodeT>();
+  const PayloadError e = cursor.readRecord(*node, pool.zeroFilled());
+  if (e != PayloadError::kNone) logPayloadError(e, cursor.detail());
   if (isFatal(e)) return nullptr;
   if constexpr (NodeT::kHasChildren) {
     if (!with_children || level == last) return node;
@@ -64,7 +65,7 @@ std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, const PayloadPolicy& poli
         HALVEX_LOG_ERROR(common::coreLogger(), log_name, "Buffer underflow when attempting to deserialize children.");
         return nullptr;
       }
-      auto child = readTree<Dims, typename NodeT::child_type>(cursor, policy, level + 1, child_last, true);
+      auto child = readTree<Dims, typename NodeT::child_type>(cursor, pool, policy, level + 1, child_last, true);
       if (!child) {
         if (log_name)
           HALVEX_LOG_ERROR(common::coreLogger(), log_name, "Deserialization of child node failed at index {}", s);
@@ -81,7 +82,8 @@ template <int Dims, class NodeT>
 std::unique_ptr<NodeT> readLevelTree(const std::vector<uint8_t>& buffer, size_t& position,
                                      const PayloadPolicy& policy, int level, int last, bool with_children) {
   PayloadCursor cursor(buffer, position);
-  auto node = readTree<Dims, NodeT>(cursor, policy, level, last, with_children);
+  NodePool pool;
+  auto node = readTree<Dims, NodeT>(cursor, pool, policy, level, last, with_children);
   position = cursor.position();
   return node;
 }
@@ -91,7 +93,8 @@ template <int Dims, class Root>
 std::unique_ptr<Root> readPayloadTree(const std::vector<uint8_t>& buffer, size_t& position,
                                       const PayloadPolicy& policy) {
   PayloadCursor cursor(buffer, position);
-  auto root = readTree<Dims, Root>(cursor, policy, 0, Dims == 1 ? chainLevels<Root>() - 1 : -1, true);
+  NodePool pool;
+  auto root = readTree<Dims, Root>(cursor, pool, policy, 0, Dims == 1 ? chainLevels<Root>() - 1 : -1, true);
   position = cursor.position();
   if (!root) return nullptr;
   const PayloadError e = cursor.readEndMarker();

@@ -5,12 +5,15 @@
 //   LeafNode<N>           presence set, counts                    (Leaf1024, Leaf256, Leaf64)
 //   CountLeaf<N>          counts only; present where non-zero     (CountLeaf1024, TrieNode13Level1, ...)
 //
-// Every record is created zero-filled under unique ownership; `kWeight` is what a generator adds to its trie
-// size when it creates one.
+// Every record is owned by a unique_ptr. Generators create them zero-filled in the heap; payload readers make
+// them in a NodePool (serdes/NodeMemory.h), which is why each type routes operator new and delete there.
+// `kWeight` is what a generator adds to its trie size when it creates one.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "serdes/NodeMemory.h"
 
 inline constexpr uint64_t kTrieSizeThreshold = 1073741824ull;
 
@@ -37,6 +40,9 @@ struct BranchNode {
   std::unique_ptr<Child> child[N];
 
   bool present(std::size_t i) const { return presence.test(i); }
+
+  static void* operator new(std::size_t bytes) { return halvex::core::serdes::allocateHeapNode(bytes); }
+  static void operator delete(void* node) noexcept { halvex::core::serdes::freeNode(node); }
 };
 
 template <std::size_t N>
@@ -52,6 +58,9 @@ struct LeafNode {
   uint32_t counts[N];
 
   bool present(std::size_t i) const { return presence.test(i); }
+
+  static void* operator new(std::size_t bytes) { return halvex::core::serdes::allocateHeapNode(bytes); }
+  static void operator delete(void* node) noexcept { halvex::core::serdes::freeNode(node); }
 };
 
 template <std::size_t N>
@@ -66,6 +75,9 @@ struct CountLeaf {
   uint32_t counts[N];
 
   bool present(std::size_t i) const { return counts[i] != 0; }
+
+  static void* operator new(std::size_t bytes) { return halvex::core::serdes::allocateHeapNode(bytes); }
+  static void operator delete(void* node) noexcept { halvex::core::serdes::freeNode(node); }
 };
 
 // Count one row through slot i, keeping presence and count together.

@@ -20,6 +20,7 @@
 
 #include "common/Endian.h"
 #include "serdes/Bits.h"
+#include "serdes/CountUnpack.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::core::serdes {
@@ -63,18 +64,19 @@ class PayloadCursor {
   // Detail of the last error (count width, value index), 0 otherwise.
   uint32_t detail() const { return detail_; }
 
-  // One record into a node (fields overwritten) or a view: presence words, then the count block.
+  // One record into a node or a view: presence words, then the count block. Every count is written, absent
+  // slots with 0, unless `counts_zeroed` says the node's counts are zero already: then only present ones are.
   template <class NodeT>
-  PayloadError readRecord(NodeT& node) {
+  PayloadError readRecord(NodeT& node, bool counts_zeroed = false) {
     uint64_t words[NodeT::kWords];
-    const PayloadError e = readRecordParts<NodeT::kSlots, NodeT::kWords>(words, node.counts);
+    const PayloadError e = readRecordParts<NodeT::kSlots, NodeT::kWords>(words, node.counts, counts_zeroed);
     if (isFatal(e)) return e;
     if constexpr (NodeT::kHasPresence) std::copy(words, words + NodeT::kWords, node.presence.words);
     return e;
   }
   template <std::size_t N>
   PayloadError readRecord(NodeRecordView<N>& view) {
-    return readRecordParts<N, NodeRecordView<N>::kWords>(view.words, view.counts);
+    return readRecordParts<N, NodeRecordView<N>::kWords>(view.words, view.counts, false);
   }
 
   // `count` presence words; kPresenceTruncated when the buffer runs out (the words before it are consumed).
@@ -89,46 +91,11 @@ class PayloadCursor {
 
   // A count block of `count` values into `values`.
   PayloadError readCounts(std::size_t count, uint32_t* values) {
-    detail_ = 0;
-    if (position_ >= buffer_.size()) return PayloadError::kCountsMissing;
-    const int w = buffer_[position_++];
-    if (count == 0) return PayloadError::kNone;
-    if (w < 1 || w > 32) {
-      detail_ = static_cast<uint32_t>(w);
-      return PayloadError::kCountWidth;
-    }
-    const uint64_t mask = (w == 32) ? 0xFFFFFFFFull : ((uint64_t{1} << w) - 1);
-    uint64_t acc = 0;
-    int fill = 0;
-    const size_t needed = (count * static_cast<size_t>(w) + 7) / 8;
-    if (buffer_.size() - position_ >= needed) {
-      // The whole block is there: no per-byte bounds test.
-      const uint8_t* p = buffer_.data() + position_;
-      for (size_t i = 0; i < count; ++i) {
-        while (fill < w) {
-          acc |= static_cast<uint64_t>(*p++) << fill;
-          fill += 8;
-        }
-        values[i] = static_cast<uint32_t>(acc & mask);
-        acc >>= w;
-        fill -= w;
-      }
-      position_ += needed;
-      return PayloadError::kNone;
-    }
-    for (size_t i = 0; i < count; ++i) {
-      while (fill < w) {
-        if (position_ >= buffer_.size()) {
-          detail_ = static_cast<uint32_t>(i);
-          return PayloadError::kCountsTruncated;
-        }
-        acc |= static_cast<uint64_t>(buffer_[position_++]) << fill;
-        fill += 8;
-      }
-      values[i] = static_cast<uint32_t>(acc & mask);
-      acc >>= w;
-      fill -= w;
-    }
+    int width = 0;
+    std::size_t bytes = 0;
+    if (const PayloadError e = openCounts(count, width, bytes); e != PayloadError::kNone || count == 0) return e;
+    unpackCounts(width, buffer_.data() + position_, buffer_.size() - position_, count, values);
+    position_ += bytes;
     return PayloadError::kNone;
   }
 
@@ -164,35 +131,72 @@ class PayloadCursor {
   }
 
  private:
+  // Reads the width byte of a block of `count` values and checks that the values are all there (`bytes` of
+  // them); on kCountsTruncated the rest of the buffer is consumed and the detail is the index of the first value
+  // cut off. The position stays before the values.
+  PayloadError openCounts(std::size_t count, int& width, std::size_t& bytes) {
+    detail_ = 0;
+    if (position_ >= buffer_.size()) return PayloadError::kCountsMissing;
+    const int w = buffer_[position_++];
+    if (count == 0) return PayloadError::kNone;
+    if (w < 1 || w > 32) {
+      detail_ = static_cast<uint32_t>(w);
+      return PayloadError::kCountWidth;
+    }
+    const std::size_t readable = buffer_.size() - position_;
+    const std::size_t needed = (count * static_cast<std::size_t>(w) + 7) / 8;
+    if (readable < needed) {
+      detail_ = static_cast<uint32_t>((readable * 8) / static_cast<std::size_t>(w));
+      position_ = buffer_.size();
+      return PayloadError::kCountsTruncated;
+    }
+    width = w;
+    bytes = needed;
+    return PayloadError::kNone;
+  }
+
   template <std::size_t Slots, std::size_t Words>
-  PayloadError readRecordParts(uint64_t* words, uint32_t* counts) {
+  PayloadError readRecordParts(uint64_t* words, uint32_t* counts, bool counts_zeroed) {
     if (const PayloadError e = readPresence(Words, words); e != PayloadError::kNone) return e;
     // Slots past N (a 32-slot node's upper word bits) would take counts that belong to no slot.
     if constexpr (Slots % 64 != 0) {
       if (words[Words - 1] >> (Slots % 64)) return PayloadError::kPresenceBeyondSlots;
     }
-    size_t present = 0;
-    for (size_t i = 0; i < Words; ++i) present += static_cast<size_t>(popcount64(words[i]));
-    // Values land at the front of `counts` first, then move to their slots (slot order >= value order).
-    PayloadError soft = PayloadError::kNone;
-    if (const PayloadError e = readCounts(present, counts); e != PayloadError::kNone) {
+    std::size_t present = 0;
+    for (std::size_t i = 0; i < Words; ++i) present += static_cast<std::size_t>(popcount64(words[i]));
+    int width = 0;
+    std::size_t bytes = 0;
+    if (const PayloadError e = openCounts(present, width, bytes); e != PayloadError::kNone || present == 0) {
       // A node without present slots needs no values: a missing count block is left to the end-marker check.
       if (present > 0) return e;
-      soft = PayloadError::kNoCountBlock;
+      if (!counts_zeroed) std::fill(counts, counts + Slots, 0u);
+      return e == PayloadError::kNone ? e : PayloadError::kNoCountBlock;
     }
-    // From the highest slot down every value still to place sits below the slot being written, so the
-    // counts move to their slots in place; absent slots get 0. No data-dependent branches.
-    size_t v = present;
-    uint32_t zero_present = 0;
-    for (size_t i = Slots; i-- > 0;) {
-      const uint32_t bit = static_cast<uint32_t>((words[i >> 6] >> (i & 63)) & 1u);
-      v -= bit;
-      const uint32_t c = bit ? counts[v] : 0u;
-      zero_present |= bit & static_cast<uint32_t>(c == 0);
-      counts[i] = c;
+    const uint8_t* data = buffer_.data() + position_;
+    const std::size_t readable = buffer_.size() - position_;
+    position_ += bytes;
+    bool zero_present = false;
+    if (present == Slots) {
+      zero_present = unpackCounts(width, data, readable, Slots, counts);
+    } else {
+      // Unpacked in value order, then moved to their slots word by word of the presence set.
+      uint32_t values[Slots];
+      zero_present = unpackCounts(width, data, readable, present, values);
+      const uint32_t* v = values;
+      for (std::size_t k = 0; k < Words; ++k) {
+        uint32_t* slots = counts + 64 * k;
+        uint64_t m = words[k];
+        if (Slots - 64 * k >= 64 && m == ~uint64_t{0}) {
+          std::copy(v, v + 64, slots);
+          v += 64;
+          continue;
+        }
+        if (!counts_zeroed) std::fill(slots, slots + std::min<std::size_t>(64, Slots - 64 * k), 0u);
+        for (; m; m &= m - 1) slots[ctz64(m)] = *v++;
+      }
     }
     if (zero_present) return PayloadError::kZeroCount;
-    return soft;
+    return PayloadError::kNone;
   }
 
   PayloadError skipCounts(std::size_t count) {
