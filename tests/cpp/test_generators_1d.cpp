@@ -260,10 +260,12 @@ TEST(Generators1D, RegistryFactories) {
 }
 
 // Large columns are counted through a flat histogram; the trie and its size must equal the per-row inserts'.
-// The second column puts 2^16 - 1, 2^16 and 2^16 + 1 rows into single bins (20-bit keys count in 16-bit halves).
+// The second column puts 255, 256, 2^16 - 1, 2^16 and 2^16 + 1 rows into single bins (20-bit keys count in
+// parts of 8, 16 and 8 bits).
 TEST(Generators1D, HistogramPathMatchesRowInserts) {
   std::vector<double> wraps = bruteforce::sampleColumn<double>(1000, 10);
-  for (const auto& [value, rows] : {std::pair{1.5, 65535}, std::pair{-3.25, 65536}, std::pair{0.7, 65537}})
+  for (const auto& [value, rows] : {std::pair{1.5, 65535}, std::pair{-3.25, 65536}, std::pair{0.7, 65537},
+                                    std::pair{9.0, 255}, std::pair{-0.1, 256}})
     wraps.insert(wraps.end(), rows, value);
   for (const auto& column : {bruteforce::sampleColumn<double>(140000, 9), wraps}) {
     const QuenArray view{column.data(), static_cast<int32_t>(column.size()), Quen_dtype::Double};

@@ -5,7 +5,6 @@
 //   HALVEX_NOINLINE      kept out of line
 //   HALVEX_FORCEINLINE   always inlined (per-row walks)
 //   HALVEX_LIKELY(x)     branch hint
-//   prefetchForWrite(p)  cache hint: *p is about to be written
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define HALVEX_COLD __declspec(noinline)
@@ -23,17 +22,3 @@
 #define HALVEX_FORCEINLINE inline
 #define HALVEX_LIKELY(x) (x)
 #endif
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <xmmintrin.h>
-#endif
-
-HALVEX_FORCEINLINE void prefetchForWrite(const void* p) noexcept {
-#if defined(_MSC_VER) && !defined(__clang__)
-  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
-#elif defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p, 1);
-#else
-  (void)p;
-#endif
-}

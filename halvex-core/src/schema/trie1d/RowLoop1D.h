@@ -35,33 +35,33 @@ void insertRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Roo
 // Counts of every key of a large column, indexed by key: one uint32 per key.
 class KeyCounts32 {
  public:
-  static constexpr bool kBlocks = false;
   explicit KeyCounts32(size_t keys) : n_(keys, 0) {}
   HALVEX_FORCEINLINE void add(uint32_t key) { ++n_[key]; }
-  HALVEX_FORCEINLINE void prefetch(uint32_t) const {}
   uint32_t at(size_t key) const { return n_[key]; }
 
  private:
   std::vector<uint32_t> n_;
 };
 
-// The same for keys too many for the cache (20 bits: 4 MB of uint32, hit at random): the low 16 bits of each
-// count in one array and the high 16 bits in another, touched only when a low half wraps, so the array that
-// every row hits is half as large. Rows are counted a block at a time (kBlocks), with their counters prefetched.
-class KeyCounts16x2 {
+// The same for keys too many for the cache (20 bits: 4 MB of uint32, hit at random): bits 7..0 of each count in
+// one array, bits 23..8 and 31..24 in two more, touched only when the part below wraps. The array that every row
+// hits is a quarter of the size; the three together take what one uint32 per key takes.
+class KeyCounts8x3 {
  public:
-  static constexpr bool kBlocks = true;
-  explicit KeyCounts16x2(size_t keys) : lo_(keys, 0), hi_(keys, 0) {}
+  explicit KeyCounts8x3(size_t keys) : lo_(keys, 0), mid_(keys, 0), top_(keys, 0) {}
   HALVEX_FORCEINLINE void add(uint32_t key) {
     if (HALVEX_LIKELY(++lo_[key] != 0)) return;
-    ++hi_[key];
+    if (++mid_[key] != 0) return;
+    ++top_[key];
   }
-  HALVEX_FORCEINLINE void prefetch(uint32_t key) const { prefetchForWrite(&lo_[key]); }
-  uint32_t at(size_t key) const { return lo_[key] | static_cast<uint32_t>(hi_[key]) << 16; }
+  uint32_t at(size_t key) const {
+    return lo_[key] | static_cast<uint32_t>(mid_[key]) << 8 | static_cast<uint32_t>(top_[key]) << 24;
+  }
 
  private:
-  std::vector<uint16_t> lo_;
-  std::vector<uint16_t> hi_;
+  std::vector<uint8_t> lo_;
+  std::vector<uint16_t> mid_;
+  std::vector<uint8_t> top_;
 };
 
 // Large columns: one increment per row into the counts of all keys (no walk, no node test), then the trie is
@@ -69,33 +69,12 @@ class KeyCounts16x2 {
 // branch: specials are rare in real columns, and a select costs more than the few mispredictions.
 template <auto Encode, class T, class Counts>
 void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Counts& hist, bool default_mode) {
-  if constexpr (Counts::kBlocks) {
-    // Keys of a block first (their counters prefetched), increments after: the cache misses of a block overlap.
-    constexpr int32_t kBlock = 64;
-    uint32_t keys[kBlock];
-    for (int32_t start = 0; start < length; start += kBlock) {
-      const int32_t end = length - start < kBlock ? length : start + kBlock;
-      int32_t n = 0;
-      for (int32_t i = start; i < end; ++i) {
-        const uint64_t bits = doubleToBits(toDouble(data[i]));
-        if (HALVEX_LIKELY(!isSpecialBits(bits))) {
-          keys[n] = Encode(bits, default_mode);
-          hist.prefetch(keys[n]);
-          ++n;
-        } else {
-          countSpecial1D(bits, counts);
-        }
-      }
-      for (int32_t j = 0; j < n; ++j) hist.add(keys[j]);
-    }
-  } else {
-    for (int32_t i = 0; i < length; ++i) {
-      const uint64_t bits = doubleToBits(toDouble(data[i]));
-      if (HALVEX_LIKELY(!isSpecialBits(bits))) {
-        hist.add(Encode(bits, default_mode));
-      } else {
-        countSpecial1D(bits, counts);
-      }
+  for (int32_t i = 0; i < length; ++i) {
+    const uint64_t bits = doubleToBits(toDouble(data[i]));
+    if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+      hist.add(Encode(bits, default_mode));
+    } else {
+      countSpecial1D(bits, counts);
     }
   }
 }
@@ -118,7 +97,7 @@ std::unique_ptr<Root> fill1D(SpecialValueCounts& counts, uint64_t& trie_size, co
                   array);
     return root;
   }
-  std::conditional_t<(kKeyBits > 16), KeyCounts16x2, KeyCounts32> hist(kKeys);
+  std::conditional_t<(kKeyBits > 16), KeyCounts8x3, KeyCounts32> hist(kKeys);
   dispatchTypes([&](auto data) { histogramRows1D<Encode>(data, array.length, counts, hist, default_mode); }, array);
   for (size_t key = 0; key < kKeys; ++key)
     if (const uint32_t n = hist.at(key)) addKeyPath<Levels...>(r, key, n, trie_size);
