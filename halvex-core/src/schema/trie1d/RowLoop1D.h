@@ -68,15 +68,24 @@ class KeyCounts8x3 {
 // built from them in key order. Gives the same trie and trie size as the per-row insert. The special test stays a
 // branch: specials are rare in real columns, and a select costs more than the few mispredictions.
 template <auto Encode, class T, class Counts>
-void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Counts& hist, bool default_mode) {
-  for (int32_t i = 0; i < length; ++i) {
-    const uint64_t bits = doubleToBits(toDouble(data[i]));
-    if (HALVEX_LIKELY(!isSpecialBits(bits))) {
-      hist.add(Encode(bits, default_mode));
-    } else {
-      countSpecial1D(bits, counts);
-    }
+HALVEX_FORCEINLINE void histogramRow1D(T value, SpecialValueCounts& counts, Counts& hist, bool default_mode) {
+  const uint64_t bits = doubleToBits(toDouble(value));
+  if (HALVEX_LIKELY(!isSpecialBits(bits))) {
+    hist.add(Encode(bits, default_mode));
+  } else {
+    countSpecial1D(bits, counts);
   }
+}
+
+// Two rows per turn: the loop's own work is shared between them.
+template <auto Encode, class T, class Counts>
+void histogramRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Counts& hist, bool default_mode) {
+  int32_t i = 0;
+  for (; i + 1 < length; i += 2) {
+    histogramRow1D<Encode>(data[i], counts, hist, default_mode);
+    histogramRow1D<Encode>(data[i + 1], counts, hist, default_mode);
+  }
+  if (i < length) histogramRow1D<Encode>(data[i], counts, hist, default_mode);
 }
 
 // Below this many rows the per-row insert is cheaper than clearing and scanning the histogram.
