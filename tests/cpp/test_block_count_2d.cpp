@@ -16,7 +16,6 @@ using halvex::core::schema::trie2d::Codec2DxF;
 using halvex::core::schema::trie2d::Codec2DxP;
 using halvex::core::schema::trie2d::codeRow2D;
 using halvex::core::schema::trie2d::RowCode2D;
-using halvex::core::schema::trie2d::valueTable2D;
 
 // Every sign and exponent with fractions that reach each table part: zero, single bits from the top (the Fast
 // code's bits 51 and 50, the Precise code's binade next to 1), the lowest bit (subnormals, NaN payloads), all ones.
@@ -35,7 +34,6 @@ void expectTableMatchesExact() {
   // Pairs: each value against a regular, a special and a varying partner, in both positions.
   const uint64_t partners[] = {0x3FF8000000000000ull, 0, 0x7FF0000000000000ull, 0xFFF8000000000001ull};
   for (int mode = 0; mode < 2; ++mode) {
-    const uint32_t* entry = valueTable2D<Codec>().entry[mode];
     for (std::size_t i = 0; i < values.size(); ++i) {
       const uint64_t others[] = {partners[0], partners[1], partners[2], partners[3], values[(i * 7919) % values.size()]};
       for (uint64_t other : others) {
@@ -43,7 +41,7 @@ void expectTableMatchesExact() {
           const uint64_t x1 = swap ? other : values[i];
           const uint64_t x2 = swap ? values[i] : other;
           const RowCode2D want = classify2D<Codec>(x1, x2, mode != 0);
-          const RowCode2D got = codeRow2D<Codec>(entry, x1, x2, mode != 0);
+          const RowCode2D got = codeRow2D<Codec>(x1, x2, mode != 0);
           ASSERT_EQ(got.slot, want.slot) << std::hex << x1 << " " << x2 << " mode " << mode;
           ASSERT_EQ(got.mask, want.mask) << std::hex << x1 << " " << x2 << " mode " << mode;
           // Codes of special values never reach a key.

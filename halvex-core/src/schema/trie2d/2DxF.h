@@ -36,8 +36,6 @@ struct Codec2DxF {
   using Root = Root2DxF;
   static constexpr int kWidth = 8;
   static constexpr int kBits = kWidth;
-  // The class and code of a value follow from its sign, exponent and fraction bits 51 and 50.
-  static constexpr int kTopBits = 14;
   static constexpr bool kFlatCounts = true;  // flat arrays of 2^16 counts per slot
   static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_8b(bits, default_mode); }
   static uint32_t combine(uint32_t c1, uint32_t c2) { return combine_chunks_8b_temp(c1, c2); }

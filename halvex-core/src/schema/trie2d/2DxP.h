@@ -36,8 +36,6 @@ struct Codec2DxP {
   using Root = Root2DxP;
   static constexpr int kWidth = 10;
   static constexpr int kBits = kWidth;
-  // The class of a value follows from its sign and exponent (but for exponents 0 and 2047).
-  static constexpr int kTopBits = 12;
   static constexpr bool kFlatCounts = false;  // 2^20 counts per slot would not stay in cache
   static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_10b(bits, default_mode); }
   static uint32_t combine(uint32_t c1, uint32_t c2) { return static_cast<uint32_t>(combine_chunks_10b(c1, c2)); }

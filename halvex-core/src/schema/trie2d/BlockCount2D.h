@@ -49,66 +49,38 @@ HALVEX_FORCEINLINE RowCode2D classify2D(uint64_t x1, uint64_t x2, bool default_m
   return {k1 * 8 + k2, mask, Codec::chunk(x1, default_mode), Codec::chunk(x2, default_mode)};
 }
 
-// A value's class by its top Codec::kTopBits bits (sign, exponent and, with more than 12, the fraction bits the
-// chunk code depends on, which is then in the table too). Exponents 0 and 2047 (zeros, subnormals,
-// infinities, NaN) are flagged for the exact path: their class also depends on the rest of the fraction.
-//   entry: code (bits 0..15, tables of more than 12 bits), class (16..18), regular (20), exact path (24)
-template <class Codec>
-struct ValueTable2D {
-  static constexpr int kBits = Codec::kTopBits;
-  static constexpr int kShift = 64 - kBits;
-  static constexpr bool kHasCode = kBits > 12;
-  uint32_t entry[2][1u << kBits];
-
-  ValueTable2D() noexcept {
+// A value's class by its sign and exponent: bits 0..2 the class, bit 3 set for a regular class, bit 4 for
+// exponents 0 and 2047 (zeros, subnormals, infinities, NaN), whose class also depends on the fraction: rows
+// with such a value take the exact path.
+struct ClassTable2D {
+  uint8_t entry[4096];
+  constexpr ClassTable2D() : entry{} {
     constexpr uint32_t kRegularClasses = 0x6C;
-    for (int mode = 0; mode < 2; ++mode) {
-      for (uint64_t i = 0; i < (uint64_t{1} << kBits); ++i) {
-        const uint64_t bits = i << kShift;
-        const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-        const uint32_t cls = encodeTLE(bits).cls();
-        entry[mode][i] = (kHasCode ? Codec::chunk(bits, mode != 0) : 0) | cls << 16 |
-                         ((kRegularClasses >> cls) & 1u) << 20 | static_cast<uint32_t>(e == 0 || e == 0x7FF) << 24;
-      }
+    for (uint32_t i = 0; i < 4096; ++i) {
+      const uint32_t cls = encodeTLE(uint64_t{i} << 52).cls();
+      const uint32_t e = i & 0x7FF;
+      entry[i] = static_cast<uint8_t>(cls | ((kRegularClasses >> cls) & 1u) << 3 | (e == 0 || e == 0x7FF) << 4);
     }
   }
 };
+inline constexpr ClassTable2D kClassTable2D{};
 
+// The classification of a row through kClassTable2D; the same as classify2D.
 template <class Codec>
-const ValueTable2D<Codec>& valueTable2D() {
-  static const ValueTable2D<Codec> table;
-  return table;
-}
-
-// The classification of a row through the table of its mode (valueTable2D<Codec>().entry[mode]); the same
-// as classify2D.
-template <class Codec>
-HALVEX_FORCEINLINE RowCode2D codeRow2D(const uint32_t* entry, uint64_t x1, uint64_t x2, bool default_mode) {
-  using Table = ValueTable2D<Codec>;
-  const uint32_t e1 = entry[x1 >> Table::kShift];
-  const uint32_t e2 = entry[x2 >> Table::kShift];
-  RowCode2D row;
-  if (HALVEX_LIKELY(((e1 | e2) >> 24) == 0)) {
-    row.slot = (e1 >> 16 & 7u) << 3 | (e2 >> 16 & 7u);
-    row.mask = (e1 >> 19 & 2u) | (e2 >> 20 & 1u);
-    if constexpr (Table::kHasCode) {
-      row.c1 = e1 & 0xFFFFu;
-      row.c2 = e2 & 0xFFFFu;
-    } else {
-      row.c1 = Codec::chunk(x1, default_mode);
-      row.c2 = Codec::chunk(x2, default_mode);
-    }
-  } else {
-    row = classify2D<Codec>(x1, x2, default_mode);
+HALVEX_FORCEINLINE RowCode2D codeRow2D(uint64_t x1, uint64_t x2, bool default_mode) {
+  const uint32_t e1 = kClassTable2D.entry[x1 >> 52];
+  const uint32_t e2 = kClassTable2D.entry[x2 >> 52];
+  if (HALVEX_LIKELY(((e1 | e2) & 16u) == 0)) {
+    return {(e1 & 7u) << 3 | (e2 & 7u), (e1 >> 2 & 2u) | (e2 >> 3 & 1u), Codec::chunk(x1, default_mode),
+            Codec::chunk(x2, default_mode)};
   }
-  return row;
+  return classify2D<Codec>(x1, x2, default_mode);
 }
 
 inline constexpr int32_t kCountBlock2D = 256;
 
 template <class Codec, class Target, class T1, class T2>
 void countBlocks2D(const T1* dim1, const T2* dim2, int32_t rows, Target& target, bool default_mode) {
-  const uint32_t* entry = valueTable2D<Codec>().entry[default_mode ? 1 : 0];
   uint32_t* where[kCountBlock2D];
   for (int32_t start = 0; start < rows; start += kCountBlock2D) {
     const int32_t n = rows - start < kCountBlock2D ? rows - start : kCountBlock2D;
@@ -117,7 +89,7 @@ void countBlocks2D(const T1* dim1, const T2* dim2, int32_t rows, Target& target,
     for (int32_t j = 0; j < n; ++j) {
       const uint64_t x1 = doubleToBits(toDouble(a[j]));
       const uint64_t x2 = doubleToBits(toDouble(b[j]));
-      const RowCode2D row = codeRow2D<Codec>(entry, x1, x2, default_mode);
+      const RowCode2D row = codeRow2D<Codec>(x1, x2, default_mode);
       uint32_t* p = target.counter(row);
       prefetchCounter(p);
       where[j] = p;
