@@ -6,11 +6,13 @@
 // so a size stop ends after the same row with the same partial trie.
 //
 // Rows are classified a block at a time before their paths are walked, so the walks of a block (mostly cache
-// misses into large nodes) overlap instead of waiting behind the classification of each row.
+// misses into large nodes) overlap instead of waiting behind the classification of each row. A codec whose
+// code follows from a value's top bits (kTopBits) classifies through the table of those bits.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
@@ -18,6 +20,7 @@
 #include "schema/RowStep.h"
 #include "schema/SizeStop.h"
 #include "schema/SlotSpecials.h"
+#include "schema/trie3d/ValueTable3D.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
@@ -113,6 +116,37 @@ class LeafCountFill {
 
 inline constexpr int32_t kClassifyBlock = 256;
 
+namespace leafcount_detail {
+
+template <class Codec, class = void>
+struct HasValueTable : std::false_type {};
+template <class Codec>
+struct HasValueTable<Codec, std::void_t<decltype(Codec::kTopBits)>> : std::bool_constant<(Codec::kTopBits > 12)> {};
+
+// classifyRow through the table of each value's class and code by its top bits (trie3d::ValueTable3D, `entry`
+// of the run's mode); values the table flags take the exact path.
+template <class Codec, int N>
+HALVEX_FORCEINLINE RowKey tableRow(const uint32_t* entry, const double (&x)[N],
+                                   const std::unique_ptr<SpecialValueCounts>& no_counts, bool default_mode) {
+  constexpr int kShift = trie3d::ValueTable3D<Codec>::kShift;
+  uint32_t e[N];
+  uint32_t flags = 0;
+  for (int d = 0; d < N; ++d) {
+    e[d] = entry[doubleToBits(x[d]) >> kShift];
+    flags |= e[d];
+  }
+  if (!HALVEX_LIKELY((flags >> 24) == 0)) return classifyRow<Codec, N>(x, no_counts, default_mode);
+  uint32_t slot = 0, mask = 0, codes[N];
+  for (int d = 0; d < N; ++d) {
+    slot = slot << 3 | (e[d] >> 16 & 7u);
+    mask = mask << 1 | (e[d] >> 20 & 1u);
+    codes[d] = e[d] & 0xFFFFu;
+  }
+  return {slot, mask, rowstep_detail::pickKey<Codec, N>(mask, codes)};
+}
+
+}  // namespace leafcount_detail
+
 // The row loop of one combination of element types, into a Fill with add(slot, mask, key), CodecType and kDims
 // (LeafCountFill, trie3d::BinFill3D). With kSizeStop, the first row that takes the trie size above
 // kTrieSizeThreshold is counted, logged under `row_loop` and ends the loop.
@@ -126,10 +160,17 @@ void countRows(const char* row_loop, Fill& fill, const uint64_t& trie_size, int3
   uint32_t slots[kClassifyBlock];
   uint32_t masks[kClassifyBlock];
   uint64_t keys[kClassifyBlock];
+  [[maybe_unused]] const uint32_t* entry = nullptr;
+  if constexpr (leafcount_detail::HasValueTable<Codec>::value)
+    entry = trie3d::valueTable3D<Codec>().entry[default_mode ? 1 : 0];
   for (int32_t start = 0; start < rows; start += kClassifyBlock) {
     const int32_t n = rows - start < kClassifyBlock ? rows - start : kClassifyBlock;
     for (int32_t j = 0; j < n; ++j) {
-      const RowKey row = classifyRow<Codec, Dims>({toDouble(dims[start + j])...}, no_counts, default_mode);
+      RowKey row;
+      if constexpr (leafcount_detail::HasValueTable<Codec>::value)
+        row = leafcount_detail::tableRow<Codec, Dims>(entry, {toDouble(dims[start + j])...}, no_counts, default_mode);
+      else
+        row = classifyRow<Codec, Dims>({toDouble(dims[start + j])...}, no_counts, default_mode);
       slots[j] = row.slot;
       masks[j] = row.mask;
       keys[j] = row.key;

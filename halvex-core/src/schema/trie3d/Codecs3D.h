@@ -14,6 +14,8 @@ struct Codec3D {
   static_assert(Bits == 8 || Bits == 10);
   using Root = RootT;
   static constexpr int kBits = Bits;
+  // Fast: the class and code of a value follow from its sign, exponent and fraction bits 51 and 50.
+  static constexpr int kTopBits = Bits == 8 ? 14 : 12;
   static uint32_t chunk(uint64_t bits, bool default_mode) {
     if constexpr (Bits == 10) return encode_chunk_10b(bits, default_mode);
     else return encode_chunk_8b(bits, default_mode);
