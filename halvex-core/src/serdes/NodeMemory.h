@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace halvex::core::serdes {
 
@@ -41,6 +42,33 @@ inline void freeNode(void* node) noexcept {
   NodeChunk* chunk;
   std::memcpy(&chunk, static_cast<const char*>(node) - sizeof chunk, sizeof chunk);
   if (--chunk->live == 0) freeNodeChunk(chunk);
+}
+
+// Frees the leaves under `children` (a node type without destructor): those of one chunk are counted off
+// together, without touching their memory.
+template <class Leaf>
+void freeLeaves(std::unique_ptr<Leaf>* children, std::size_t n) noexcept {
+  static_assert(std::is_trivially_destructible_v<Leaf>, "leaves are freed without running a destructor");
+  NodeChunk* chunk = nullptr;
+  const char* chunk_end = nullptr;
+  std::size_t freed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* leaf = reinterpret_cast<const char*>(children[i].release());
+    if (!leaf) continue;
+    if (chunk && leaf > reinterpret_cast<const char*>(chunk) && leaf < chunk_end) {
+      ++freed;
+      continue;
+    }
+    if ((reinterpret_cast<std::uintptr_t>(leaf) & (kNodeAlign - 1)) == 0) {
+      ::operator delete(const_cast<char*>(leaf), std::align_val_t{kNodeAlign});
+      continue;
+    }
+    if (chunk && (chunk->live -= freed) == 0) freeNodeChunk(chunk);
+    std::memcpy(&chunk, leaf - sizeof chunk, sizeof chunk);
+    chunk_end = reinterpret_cast<const char*>(chunk) + chunk->bytes;
+    freed = 1;
+  }
+  if (chunk && (chunk->live -= freed) == 0) freeNodeChunk(chunk);
 }
 
 class NodePool {

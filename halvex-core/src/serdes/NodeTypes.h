@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "serdes/NodeMemory.h"
 
@@ -38,6 +39,10 @@ struct BranchNode {
   PresenceBits<N> presence;
   uint32_t counts[N];
   std::unique_ptr<Child> child[N];
+
+  ~BranchNode() {
+    if constexpr (std::is_trivially_destructible_v<Child>) halvex::core::serdes::freeLeaves(child, N);
+  }
 
   bool present(std::size_t i) const { return presence.test(i); }
 
