@@ -8,11 +8,13 @@ namespace halvex::core::serdes {
 
 namespace {
 
-// The first chunks are heap blocks, doubling from a page up to kHeapChunkBytes, a size the heap hands out
-// again without new page faults. Past kHeapBytes in all, chunks come zero-filled from the system and double
-// from a large page up to the last size.
+// The first kSingleBytes of nodes are heap nodes of their own, so a small trie takes no more memory than its
+// nodes. Then come heap chunks, doubling from a page up to kHeapChunkBytes, a size the heap hands out again
+// without new page faults. Past kHeapBytes in all, chunks come zero-filled from the system and double from a
+// large page up to the last size; the last one gives back its unused pages.
+constexpr std::size_t kSingleBytes = std::size_t{256} << 10;
 constexpr std::size_t kFirstChunkBytes = 4096;
-constexpr std::size_t kHeapChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kHeapChunkBytes = std::size_t{32} << 10;
 constexpr std::size_t kHeapBytes = std::size_t{2} << 20;
 constexpr std::size_t kCachedChunks = kHeapBytes / kHeapChunkBytes;
 constexpr std::size_t kLastChunkBytes = std::size_t{64} << 20;
@@ -52,6 +54,9 @@ class ChunkCache {
 
 thread_local ChunkCache chunk_cache;
 
+// What a pool stands on while it makes single heap nodes: no chunk, never zero-filled.
+NodeChunk single_nodes{0, 0, false, nullptr};
+
 }  // namespace
 
 void freeNodeChunk(NodeChunk* chunk) noexcept {
@@ -62,12 +67,27 @@ void freeNodeChunk(NodeChunk* chunk) noexcept {
 }
 
 void NodePool::release() noexcept {
-  if (chunk_ && --chunk_->live == 0) freeNodeChunk(chunk_);
+  if (chunk_ && chunk_ != &single_nodes) {
+    if (chunk_->pages) {
+      const auto start = reinterpret_cast<std::uintptr_t>(chunk_);
+      const std::size_t used = ((reinterpret_cast<std::uintptr_t>(next_) - start) + kPageBytes - 1) & ~(kPageBytes - 1);
+      if (used < chunk_->bytes) {
+        trimPages(chunk_, chunk_->bytes, used);
+        chunk_->bytes = used;
+      }
+    }
+    if (--chunk_->live == 0) freeNodeChunk(chunk_);
+  }
   chunk_ = nullptr;
   next_ = end_ = nullptr;
 }
 
 void* NodePool::allocateInNewChunk(std::size_t bytes) {
+  if (chunked_bytes_ < kSingleBytes) {
+    chunk_ = &single_nodes;
+    chunked_bytes_ += slotBytes(bytes);
+    return allocateHeapNode(bytes);
+  }
   const bool pages = chunked_bytes_ >= kHeapBytes;
   const std::size_t wanted = std::max(next_chunk_bytes_, pages ? kLargePageBytes : kFirstChunkBytes);
   const std::size_t needed = (kHeaderBytes + slotBytes(bytes) + kPageBytes - 1) & ~(kPageBytes - 1);

@@ -21,6 +21,10 @@ void* allocatePages(std::size_t bytes) {
   return block;
 }
 
+void trimPages(void* block, std::size_t bytes, std::size_t keep) noexcept {
+  VirtualFree(static_cast<char*>(block) + keep, bytes - keep, MEM_DECOMMIT);
+}
+
 void freePages(void* block, std::size_t) noexcept { VirtualFree(block, 0, MEM_RELEASE); }
 
 #else
@@ -45,6 +49,10 @@ void* allocatePages(std::size_t bytes) {
   madvise(block, bytes, MADV_HUGEPAGE);  // advice only: without large pages the block still works
 #endif
   return block;
+}
+
+void trimPages(void* block, std::size_t bytes, std::size_t keep) noexcept {
+  munmap(static_cast<char*>(block) + keep, bytes - keep);
 }
 
 void freePages(void* block, std::size_t bytes) noexcept { munmap(block, bytes); }
