@@ -155,6 +155,19 @@ TEST_F(FileReplacementTest, FileInALockedDirectoryIsWrittenInPlace) {
   fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(entries(), std::set<std::string>{"out.hlvx"});
 }
+
+// A read-only file is refused and kept, although a rename could replace it.
+TEST_F(FileReplacementTest, ReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  const fs::path target = dir_ / "out.hlvx";
+  writeFile(target, kOld);
+  fs::permissions(target, fs::perms::owner_read);
+  EXPECT_EQ(replaceFileContent(target.string(), kNew), ReplaceResult::kOpenFailed);
+  FileReplacement file;
+  EXPECT_EQ(file.open(target.string()), ReplaceResult::kOpenFailed);
+  EXPECT_EQ(readFile(target), kOld);
+  EXPECT_EQ(entries(), std::set<std::string>{"out.hlvx"});
+}
 #endif
 
 }  // namespace

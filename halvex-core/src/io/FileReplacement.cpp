@@ -10,6 +10,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "common/TraceId.h"
@@ -31,6 +33,17 @@ void renameOver(const fs::path& from, const fs::path& to, std::error_code& error
   }
 #else
   fs::rename(from, to, error);
+#endif
+}
+
+// Whether the caller may write the existing file at path, as an in-place open would require: a rename
+// would otherwise replace a read-only file.
+bool mayWrite(const fs::path& path) {
+#if defined(_WIN32)
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+#else
+  return ::access(path.c_str(), W_OK) == 0;
 #endif
 }
 
@@ -57,6 +70,7 @@ ReplaceResult FileReplacement::open(const std::string& utf8Path) {
     write_ = target_;
     return ReplaceResult::kDone;
   }
+  if (exists && fs::is_regular_file(status) && !mayWrite(target_)) return ReplaceResult::kOpenFailed;
   if (createTemporary()) return ReplaceResult::kDone;
   if (exists && fs::is_regular_file(status)) {
     write_ = target_;

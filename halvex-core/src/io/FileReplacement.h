@@ -4,6 +4,7 @@
 // is removed and the target keeps what it held. A replaced file keeps its permissions, and a symbolic link is
 // followed: the file it names is replaced, the link stays.
 //
+// An existing file the caller may not write (read-only) is refused, as an in-place open would refuse it.
 // Two targets are written in place, as a plain truncating write would write them: an existing target that
 // is neither a regular file nor a directory (a device or a pipe, which a rename would replace), and an
 // existing file beside which no temporary can be created (a directory the caller may not write to).
