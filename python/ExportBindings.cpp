@@ -1,9 +1,6 @@
 // ExportFormat and export_tree (from bytes or from a buffer file).
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 
 #include "Bytes.h"
 #include "HalvexExporter.h"
+#include "InputFile.h"
 #include "Registrars.h"
 
 namespace halvex::python {
@@ -24,16 +22,8 @@ using xport::ExportFormat;
 // The whole input file, closed again before any output is opened (so an export onto its own input path reads
 // the complete source first).
 std::vector<uint8_t> readInputFile(const std::string& path) {
-  const auto refuse = [&] { return std::runtime_error("Failed to open input file: " + path); };
-  // The stream would cut the name at the NUL and read another file.
-  if (path.find('\0') != std::string::npos) throw refuse();
-  std::error_code ec;
-  if (std::filesystem::is_directory(std::filesystem::u8path(path), ec)) throw refuse();
-  std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-  if (!file) throw refuse();
-  std::vector<uint8_t> buffer((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error("Failed to read input file: " + path);
-  return buffer;
+  return wholeBufferFile(path, core::io::AcceptedFiles::kRegularOnly,
+                         {"Failed to open input file: ", "Failed to read input file: ", "Failed to read input file: "});
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // ConfigWire, HalvexHeader, HalvexReader and read (from bytes or from a file).
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <ios>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -14,10 +11,10 @@
 #include <pybind11/stl.h>
 
 #include "Bytes.h"
+#include "InputFile.h"
 #include "Registrars.h"
 #include "common/Header.h"
 #include "io/HalvexReader.h"
-#include "io/Utf8Path.h"
 #include "registry/ConfigWire.h"
 
 namespace halvex::python {
@@ -28,22 +25,7 @@ using core::common::ConfigWire;
 using core::common::HalvexHeader;
 using core::io::HalvexReader;
 
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  // A directory opens as a stream on some systems; it is no buffer file.
-  std::error_code ec;
-  const std::filesystem::path file_path = core::io::pathFromUtf8(path);
-  if (std::filesystem::is_directory(file_path, ec)) throw std::runtime_error("Failed to open file: " + path);
-  std::ifstream file(file_path, std::ios::binary | std::ios::ate);
-  if (!file) throw std::runtime_error("Failed to open file: " + path);
-  const std::streamoff size = file.tellg();
-  if (size < 0) throw std::runtime_error("tellg() failed for: " + path);
-  std::vector<uint8_t> buffer(static_cast<size_t>(size));
-  file.seekg(0, std::ios::beg);
-  if (size > 0 && !file.read(reinterpret_cast<char*>(buffer.data()), size)) {
-    throw std::runtime_error("Failed to read entire file: " + path);
-  }
-  return buffer;
-}
+constexpr FileTexts kReadTexts = {"Failed to open file: ", "tellg() failed for: ", "Failed to read entire file: "};
 
 HalvexReader readBuffer(const std::vector<uint8_t>& buffer) {
   HalvexReader reader;
@@ -140,7 +122,11 @@ void register_io_bindings(py::module_& m) {
       "read", [](const py::bytes& buffer) { return readBuffer(toVector(buffer)); }, py::arg("buffer"),
       "Parse a serialized Halvex buffer (bytes) and return a new HalvexReader.");
   m.def(
-      "read", [](const std::string& path) { return readBuffer(readWholeFile(path)); }, py::arg("path"),
+      "read",
+      [](const std::string& path) {
+        return readBuffer(wholeBufferFile(path, core::io::AcceptedFiles::kAnyButDirectory, kReadTexts));
+      },
+      py::arg("path"),
       "Read a serialized Halvex file from disk and return a new HalvexReader.");
 }
 

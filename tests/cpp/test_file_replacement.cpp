@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -94,11 +95,11 @@ TEST_F(FileReplacementTest, FailureRemovesTheTemporaryAndLeavesTheTarget) {
   EXPECT_EQ(entries(), std::set<std::string>{"out.hlvx"});
 
   const fs::path folder = dir_ / "folder";  // a rename over a non-empty directory fails everywhere
-  fs::create_directories(folder);
-  writeFile(folder / "keep", kOld);
   FileReplacement file;
   ASSERT_EQ(file.open(folder.string()), ReplaceResult::kDone);
   writeFile(file.writePath(), kNew);
+  fs::create_directories(folder);  // appears after the open
+  writeFile(folder / "keep", kOld);
   std::error_code error;
   EXPECT_EQ(file.commit(error), ReplaceResult::kWriteFailed);
   EXPECT_TRUE(error);
@@ -106,7 +107,7 @@ TEST_F(FileReplacementTest, FailureRemovesTheTemporaryAndLeavesTheTarget) {
   EXPECT_EQ(entries(), (std::set<std::string>{"out.hlvx", "folder"}));
 }
 
-// Unusable paths are refused before anything is created.
+// Unusable paths are refused before anything is created, by the one-call replacement and by open.
 TEST_F(FileReplacementTest, UnusablePathsAreRefused) {
   fs::create_directories(dir_ / "folder");
   const std::string base = dir_.string() + "/";
@@ -115,13 +116,53 @@ TEST_F(FileReplacementTest, UnusablePathsAreRefused) {
       base + "out.hlvx" + std::string(1, '\0') + ".txt",  // the system would open "out.hlvx"
       base + "folder",
       base + "folder/",
+      base + "out\xff.hlvx",          // not UTF-8
+      base + "out\xed\xa0\x80.hlvx",  // a surrogate, which names no file on Windows
   };
   for (const std::string& path : paths) {
     EXPECT_EQ(replaceFileContent(path, kNew), ReplaceResult::kOpenFailed) << halvex::core::io::printablePath(path);
+    FileReplacement file;
+    EXPECT_EQ(file.open(path), ReplaceResult::kOpenFailed) << halvex::core::io::printablePath(path);
   }
   EXPECT_EQ(entries(), std::set<std::string>{"folder"});
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
-  EXPECT_EQ(halvex::core::io::printablePath(paths[1]), base + "out.hlvx\\0.txt");
+}
+
+// Messages show every path as UTF-8 text: NUL as \0, bytes outside well-formed UTF-8 as \xNN.
+TEST(PrintablePath, ShowsNulAndBytesThatAreNotUtf8) {
+  using halvex::core::io::isUsablePath;
+  using halvex::core::io::printablePath;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a.hlvx", "a.hlvx"},
+      {std::string("a.hlvx\0/../b", 12), "a.hlvx\\0/../b"},
+      {"\xc3\xa9t\xc3\xa9-\xe6\x97\xa5-\xf0\x9f\x98\x80", "\xc3\xa9t\xc3\xa9-\xe6\x97\xa5-\xf0\x9f\x98\x80"},
+      {"a\xff", "a\\xff"},
+      {"\xc3", "\\xc3"},                          // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},                  // overlong "/"
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
+  };
+  for (const auto& [path, shown] : cases) {
+    EXPECT_EQ(printablePath(path), shown);
+    EXPECT_EQ(isUsablePath(path), path == shown) << shown;
+  }
+}
+
+// The temporary's name does not grow with the target's: the longest name the directory takes can be written.
+TEST_F(FileReplacementTest, LongestFileNameCanBeReplaced) {
+  const std::string name(255, 'n');  // the longest name on common file systems
+  std::error_code ec;
+  { std::ofstream probe(dir_ / name); }
+  if (!fs::exists(dir_ / name, ec)) GTEST_SKIP() << "no 255-byte names here";
+  fs::remove(dir_ / name);
+  EXPECT_EQ(replaceFileContent((dir_ / name).string(), kNew), ReplaceResult::kDone);
+  EXPECT_EQ(readFile(dir_ / name), kNew);
+  EXPECT_EQ(replaceFileContent((dir_ / name).string(), kOld), ReplaceResult::kDone);
+  EXPECT_EQ(readFile(dir_ / name), kOld);
+  FileReplacement file;
+  ASSERT_EQ(file.open((dir_ / "a").string()), ReplaceResult::kDone);
+  EXPECT_LE(file.writePath().filename().string().size(), 32u);
+  EXPECT_EQ(entries().size(), 2u);
 }
 
 #if !defined(_WIN32)
@@ -134,6 +175,27 @@ TEST_F(FileReplacementTest, SymbolicLinkIsFollowed) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(readFile(real), kNew);
   EXPECT_EQ(entries(), (std::set<std::string>{"real.hlvx", "link.hlvx"}));
+}
+
+// A link that names no file yet gets the file where it points; the link stays. So does a link to a link,
+// relative or absolute, while a loop of links is refused.
+TEST_F(FileReplacementTest, DanglingSymbolicLinkGetsTheFileItNames) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_symlink("sub/real.hlvx", dir_ / "link.hlvx");
+  fs::create_symlink(dir_ / "link.hlvx", dir_ / "outer.hlvx");
+  EXPECT_EQ(replaceFileContent((dir_ / "outer.hlvx").string(), kNew), ReplaceResult::kDone);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "outer.hlvx")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "link.hlvx")));
+  EXPECT_EQ(readFile(dir_ / "sub" / "real.hlvx"), kNew);
+  EXPECT_EQ(entries(), (std::set<std::string>{"sub", "link.hlvx", "outer.hlvx"}));
+
+  fs::create_symlink("loop-b", dir_ / "loop-a");
+  fs::create_symlink("loop-a", dir_ / "loop-b");
+  EXPECT_EQ(replaceFileContent((dir_ / "loop-a").string(), kNew), ReplaceResult::kOpenFailed);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "loop-a")));
+  fs::create_symlink("sub", dir_ / "to-dir");
+  EXPECT_EQ(replaceFileContent((dir_ / "to-dir").string(), kNew), ReplaceResult::kOpenFailed);
+  EXPECT_EQ(entries(), (std::set<std::string>{"sub", "link.hlvx", "outer.hlvx", "loop-a", "loop-b", "to-dir"}));
 }
 
 // A device is written in place: a rename would replace the device itself.

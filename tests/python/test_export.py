@@ -92,6 +92,8 @@ GENERATED = {
     "4DxP": (4, lambda c: generate_4DxP(c[0], c[1], c[2], c[2][::-1].copy())),
 }
 FORMATS = [pyhalvex.ARROW, pyhalvex.PARQUET, pyhalvex.CSV]
+# The file kind each format names in its open failure.
+OPEN_NAMES = {pyhalvex.ARROW: "Arrow", pyhalvex.PARQUET: "Parquet", pyhalvex.CSV: "CSV"}
 
 
 @pytest.mark.parametrize("fmt", FORMATS, ids=lambda f: f.name)
@@ -245,14 +247,39 @@ def test_refusals_leave_the_target_as_it_was(name, make, output, message, fmt, t
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted({"out"} | ({"in.hlvx"} if isinstance(make(), tuple) else set()))
 
 
+# The input is read as read(path) reads it, and only a regular file is read: a device would be read to its end.
+@pytest.mark.skipif(os.name != "posix", reason="needs /dev/null and /dev/zero")
+@pytest.mark.parametrize("device", ["/dev/null", "/dev/zero"])
+def test_input_that_is_not_a_regular_file_is_refused(device, tmp_path):
+    with pytest.raises(RuntimeError) as error:
+        pyhalvex.export_tree(device, str(tmp_path / "out"))
+    assert str(error.value) == "Failed to open input file: " + device
+    assert os.listdir(tmp_path) == []
+
+
+def test_input_through_a_symbolic_link_is_read(tmp_path):
+    source = tmp_path / "in.hlvx"
+    source.write_bytes(one_d())
+    try:
+        os.symlink(source.name, tmp_path / "link.hlvx")
+    except (OSError, NotImplementedError):
+        pytest.skip("no symbolic links here")
+    pyhalvex.export_tree(str(tmp_path / "link.hlvx"), str(tmp_path / "out.csv"), pyhalvex.CSV)
+    assert_same_bins(rows(read_back(str(tmp_path / "out.csv"), pyhalvex.CSV, 1), 1), listing(one_d()))
+
+
+# A directory is refused before anything is written, as the merge and write refuse it.
 @pytest.mark.parametrize("fmt", FORMATS, ids=lambda f: f.name)
 def test_target_that_cannot_be_replaced_keeps_nothing_behind(fmt, tmp_path):
     target = tmp_path / "folder"
     target.mkdir()
     (target / "keep").write_bytes(b"x")
-    with pytest.raises(RuntimeError, match="Failed to close"):
-        pyhalvex.export_tree(one_d(), str(target), fmt)
-    assert sorted(p.name for p in tmp_path.iterdir()) == ["folder"]
+    (tmp_path / "empty").mkdir()
+    for path in (target, tmp_path / "empty"):
+        with pytest.raises(RuntimeError) as error:
+            pyhalvex.export_tree(one_d(), str(path), fmt)
+        assert str(error.value) == f"Failed to open {OPEN_NAMES[fmt]} file: {path}"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["empty", "folder"]
     assert (target / "keep").read_bytes() == b"x"
 
 

@@ -210,3 +210,86 @@ def test_write_refuses_a_nul_in_the_path_and_keeps_the_old_file(tmp_path, capfd)
     assert "Unable to open file for writing." in capfd.readouterr().err
     assert path.read_bytes() == b"kept"
     assert os.listdir(tmp_path) == ["buffer.hlvx"]
+
+
+# ---- every path argument of every function -------------------------------------------------------------------
+
+def small_buffer():
+    return pyhalvex.generate(np.arange(1.0, 10.0))
+
+
+# name, call with the path in the place taken by the path argument, open failure text (None: the text without
+# the path), whether the path is read (a bytes argument there is a buffer, not a path)
+PATH_ARGUMENTS = [
+    ("read", lambda p: pyhalvex.read(p), "Failed to open file: ", True),
+    ("write", lambda p: pyhalvex.write(small_buffer(), p), None, False),
+    ("merge_halvex_to_file", lambda p: pyhalvex.merge_halvex_to_file(small_buffer(), small_buffer(), p),
+     "Failed to open output file: ", False),
+    ("export_tree input", lambda p: pyhalvex.export_tree(p, p + ".arrow"), "Failed to open input file: ", True),
+    ("export_tree output", lambda p: pyhalvex.export_tree(small_buffer(), p), "Failed to open Arrow file: ", False),
+]
+PATH_IDS = [a[0] for a in PATH_ARGUMENTS]
+
+
+def open_failure(text, shown):
+    return "Unable to open file for writing." if text is None else text + shown
+
+
+# The system would open the part before the NUL ("a.hlvx\0/../b" names a.hlvx); the message shows the whole path.
+@pytest.mark.parametrize("name, call, text, reads", PATH_ARGUMENTS, ids=PATH_IDS)
+def test_a_nul_in_any_path_is_refused_and_shown(name, call, text, reads, tmp_path):
+    existing = tmp_path / "a.hlvx"
+    existing.write_bytes(small_buffer())
+    path = str(existing) + "\0/../b"
+    with pytest.raises(RuntimeError) as error:
+        call(path)
+    assert str(error.value) == open_failure(text, str(existing) + "\\0/../b")
+    assert existing.read_bytes() == small_buffer()
+    assert os.listdir(tmp_path) == ["a.hlvx"]
+
+
+# A bytes path that is not UTF-8 names no file on Windows and would name another one elsewhere: it gets the
+# function's open failure, with the stray bytes shown as \xNN, instead of a UnicodeDecodeError.
+@pytest.mark.parametrize("name, call, text, reads", [a for a in PATH_ARGUMENTS if not a[3]],
+                         ids=[a[0] for a in PATH_ARGUMENTS if not a[3]])
+@pytest.mark.parametrize("directory", ["", "missing"])
+def test_a_bytes_path_that_is_not_utf8_is_refused(name, call, text, reads, directory, tmp_path):
+    base = os.fsencode(tmp_path / directory) if directory else os.fsencode(tmp_path)
+    with pytest.raises(RuntimeError) as error:
+        call(base + b"/out\xff.x")
+    assert str(error.value) == open_failure(text, os.fsdecode(base) + "/out\\xff.x")
+    assert os.listdir(tmp_path) == []
+
+
+WRITERS = [a for a in PATH_ARGUMENTS if not a[3]]
+WRITER_IDS = [a[0] for a in WRITERS]
+
+
+@pytest.mark.skipif(os.name != "posix", reason="symbolic links need privileges on Windows")
+@pytest.mark.parametrize("name, call, text, reads", WRITERS, ids=WRITER_IDS)
+def test_writing_to_a_dangling_link_creates_the_file_it_names(name, call, text, reads, tmp_path):
+    (tmp_path / "sub").mkdir()
+    link = tmp_path / "link"
+    os.symlink(os.path.join("sub", "target"), link)
+    call(str(link))
+    assert os.path.islink(link)
+    assert (tmp_path / "sub" / "target").stat().st_size > 0
+    assert sorted(os.listdir(tmp_path)) == ["link", "sub"]
+    assert os.listdir(tmp_path / "sub") == ["target"]
+
+
+@pytest.mark.parametrize("name, call, text, reads", WRITERS, ids=WRITER_IDS)
+def test_the_longest_file_name_can_be_written(name, call, text, reads, tmp_path):
+    longest = tmp_path / ("n" * 255)
+    try:
+        longest.write_bytes(b"")
+        longest.unlink()
+    except OSError:
+        pytest.skip("no 255-byte names here")
+    call(str(longest))  # a new file: only the temporary can take it
+    written = longest.read_bytes()
+    assert written
+    longest.write_bytes(b"old")
+    call(str(longest))
+    assert longest.read_bytes() == written
+    assert os.listdir(tmp_path) == [longest.name]

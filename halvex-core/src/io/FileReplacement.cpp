@@ -38,6 +38,8 @@ void renameOver(const fs::path& from, const fs::path& to, std::error_code& error
 
 // Whether the caller may write the existing file at path, as an in-place open would require: a rename
 // would otherwise replace a read-only file.
+constexpr int kLinkHops = 40;  // as many as a path lookup follows
+
 bool mayWrite(const fs::path& path) {
 #if defined(_WIN32)
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -47,7 +49,21 @@ bool mayWrite(const fs::path& path) {
 #endif
 }
 
+// Replaces path by the path a symbolic link there names, link after link, so that the file is written
+// where the link points, also when nothing is there yet. False for a loop of links.
+bool followLinks(fs::path& path) {
+  for (int hop = 0; hop < kLinkHops; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+    const fs::path named = fs::read_symlink(path, ec);
+    if (ec) return false;
+    path = named.is_absolute() ? named : path.parent_path() / named;
+  }
+  return false;
+}
+
 constexpr int kNameAttempts = 8;
+constexpr size_t kUniqueDigits = 8;  // hex digits of the random part of a temporary's name
 
 }  // namespace
 
@@ -57,22 +73,20 @@ ReplaceResult FileReplacement::open(const std::string& utf8Path) {
   discard();
   write_.clear();
   committed_ = false;
-  if (utf8Path.find('\0') != std::string::npos) return ReplaceResult::kOpenFailed;
+  if (!isUsablePath(utf8Path)) return ReplaceResult::kOpenFailed;
   target_ = pathFromUtf8(utf8Path);
+  if (target_.filename().empty() || !followLinks(target_)) return ReplaceResult::kOpenFailed;
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(target_, ec))) {
-    fs::path linked = fs::canonical(target_, ec);
-    if (!ec) target_ = std::move(linked);
-  }
   const fs::file_status status = fs::status(target_, ec);
   const bool exists = fs::exists(status);
-  if (exists && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+  if (fs::is_directory(status)) return ReplaceResult::kOpenFailed;
+  if (exists && !fs::is_regular_file(status)) {
     write_ = target_;
     return ReplaceResult::kDone;
   }
-  if (exists && fs::is_regular_file(status) && !mayWrite(target_)) return ReplaceResult::kOpenFailed;
+  if (exists && !mayWrite(target_)) return ReplaceResult::kOpenFailed;
   if (createTemporary()) return ReplaceResult::kDone;
-  if (exists && fs::is_regular_file(status)) {
+  if (exists) {
     write_ = target_;
     return ReplaceResult::kDone;
   }
@@ -80,10 +94,11 @@ ReplaceResult FileReplacement::open(const std::string& utf8Path) {
 }
 
 bool FileReplacement::createTemporary() {
-  // Same directory as the target, so the rename never crosses file systems.
-  const std::string name = utf8FromPath(target_.filename());
+  // Same directory as the target, so the rename never crosses file systems. The name's length does not
+  // depend on the target's, so any name the directory takes leaves room for it.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    fs::path candidate = target_.parent_path() / pathFromUtf8("." + name + "." + common::generateTraceId() + ".tmp");
+    const std::string unique = common::generateTraceId().substr(0, kUniqueDigits);
+    fs::path candidate = target_.parent_path() / pathFromUtf8(".hx" + unique + ".tmp");
     std::error_code ec;
     if (fs::exists(candidate, ec) || ec) continue;
     std::ofstream created(candidate, std::ios::binary | std::ios::trunc);
@@ -123,11 +138,6 @@ void FileReplacement::discard() noexcept {
 }
 
 ReplaceResult replaceFileContent(const std::string& utf8Path, const std::vector<uint8_t>& bytes) {
-  if (utf8Path.find('\0') == std::string::npos) {
-    const fs::path target = pathFromUtf8(utf8Path);
-    std::error_code ec;
-    if (target.filename().empty() || fs::is_directory(target, ec)) return ReplaceResult::kOpenFailed;
-  }
   FileReplacement file;
   if (const ReplaceResult opened = file.open(utf8Path); opened != ReplaceResult::kDone) return opened;
   std::ofstream out(file.writePath(), std::ios::binary | std::ios::trunc);
@@ -137,18 +147,6 @@ ReplaceResult replaceFileContent(const std::string& utf8Path, const std::vector<
   if (out.fail()) return ReplaceResult::kWriteFailed;
   std::error_code error;
   return file.commit(error);
-}
-
-std::string printablePath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace halvex::core::io

@@ -20,4 +20,12 @@ inline std::string utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Whether text can be opened as a path: well-formed UTF-8 (anything else names no file on Windows and
+// another file elsewhere) without a NUL (the system would open the name cut there).
+bool isUsablePath(const std::string& text);
+
+// The path as text for messages: NUL shown as "\0" (the text would otherwise end there) and each byte that
+// is not part of well-formed UTF-8 as "\x" and two hex digits, so that every message is UTF-8.
+std::string printablePath(const std::string& path);
+
 }  // namespace halvex::core::io

@@ -19,7 +19,9 @@ AtomicOutputFile::~AtomicOutputFile() {
 arrow::Status AtomicOutputFile::open() {
   // The file streams would cut the name at the NUL and write to another file.
   if (target_.find('\0') != std::string::npos) return arrow::Status::Invalid("path contains a NUL character");
-  if (file_.open(target_) != ReplaceResult::kDone) return arrow::Status::IOError("cannot create a file at ", target_);
+  if (file_.open(target_) != ReplaceResult::kDone) {
+    return arrow::Status::IOError("cannot create a file at ", halvex::core::io::printablePath(target_));
+  }
   const std::string path = halvex::core::io::utf8FromPath(file_.writePath());
   auto opened = arrow::io::FileOutputStream::Open(path, /*append=*/false);
   if (!opened.ok()) {

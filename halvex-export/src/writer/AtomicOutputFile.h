@@ -4,7 +4,7 @@
 // on any failure the temporary is removed and the target is left as it was.
 //
 //   AtomicOutputFile out(path);
-//   if (auto st = out.open(); !st.ok()) ...     // refused paths (NUL) and unwritable directories
+//   if (auto st = out.open(); !st.ok()) ...     // refused paths (NUL, a directory) and unwritable directories
 //   ... write to out.stream() ...
 //   if (auto st = out.commit(); !st.ok()) ...   // checked Close(), then the rename
 
