@@ -45,6 +45,8 @@ struct type_caster<halvex::python::ColumnArg<T>> {
         src.ptr(), dtype::of<T>().release().ptr(), 0, 0,
         npy_api::NPY_ARRAY_ENSUREARRAY_ | npy_api::NPY_ARRAY_C_CONTIGUOUS_ | npy_api::NPY_ARRAY_ALIGNED_, nullptr);
     if (converted == nullptr) {
+      // Out of memory for the copy is no type mismatch; any other refusal lets the next overload try.
+      if (PyErr_ExceptionMatches(PyExc_MemoryError)) throw error_already_set();
       PyErr_Clear();
       return false;
     }

@@ -1,5 +1,8 @@
 import ctypes
 import gc
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -108,6 +111,32 @@ def test_huge_array_is_refused_before_any_copy():
         pyhalvex.buildQuenArray(huge)
     with pytest.raises(ValueError, match="2147483653 elements"):
         pyhalvex.buildQuenArray(np.broadcast_to(np.int8(1), (2**31 + 5,)))
+
+
+# The copy of a strided view just under the length limit would take 16 GiB; with the address space capped,
+# NumPy's MemoryError must reach the caller rather than read as "incompatible function arguments".
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="caps the address space through /proc and rlimit")
+def test_memory_error_of_the_copy_reaches_the_caller():
+    code = """
+        import resource
+        import numpy as np
+        import pyhalvex
+
+        with open("/proc/self/status") as status:
+            used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (used + (1 << 30), resource.getrlimit(resource.RLIMIT_AS)[1]))
+        for dtype in (np.float64, np.float32):
+            huge = np.lib.stride_tricks.as_strided(np.zeros(1, dtype), shape=(2**31 - 1,), strides=(0,))
+            try:
+                pyhalvex.buildQuenArray(huge)
+            except MemoryError:
+                print("MemoryError")
+            except Exception as error:
+                print(type(error).__name__, error)
+        """
+    run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["MemoryError", "MemoryError"]
 
 
 @pytest.mark.parametrize(
