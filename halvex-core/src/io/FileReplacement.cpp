@@ -36,10 +36,12 @@ void renameOver(const fs::path& from, const fs::path& to, std::error_code& error
 #endif
 }
 
+constexpr int kLinkHops = 40;  // as many as a path lookup follows
+constexpr int kNameAttempts = 8;
+constexpr size_t kUniqueDigits = 8;  // hex digits of the random part of a temporary's name
+
 // Whether the caller may write the existing file at path, as an in-place open would require: a rename
 // would otherwise replace a read-only file.
-constexpr int kLinkHops = 40;  // as many as a path lookup follows
-
 bool mayWrite(const fs::path& path) {
 #if defined(_WIN32)
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -61,9 +63,6 @@ bool followLinks(fs::path& path) {
   }
   return false;
 }
-
-constexpr int kNameAttempts = 8;
-constexpr size_t kUniqueDigits = 8;  // hex digits of the random part of a temporary's name
 
 }  // namespace
 
