@@ -261,7 +261,7 @@ def test_direct_functions_take_only_quen_arrays(n, type_, wire, direct, config_o
 def past_the_size_limit():
     """40000 rows of four columns whose 4DxP trie outgrows 2^30 bytes at row 38812: every row opens new nodes
     below the root (256 sign/below-one slots times 1024 level-one slots by the magnitudes of the first columns).
-    One generation of them takes about 1 GB for a second."""
+    One generation of them takes about 1 GB and a few seconds."""
     n = 40000
     row = np.arange(n)
     classes, rest = row % 256, row // 256
