@@ -27,7 +27,7 @@ using core::api::HalvexOptions;
 std::string generateName(const HalvexOptions& options) {
   std::string name = "generate";
   core::common::visitConfig(core::api::wireFromOptions(options),
-              [&name](auto row) { name = name + " (" + decltype(row)::kName + ")"; });
+                            [&name](auto row) { name = name + " (" + decltype(row)::kName + ")"; });
   return name;
 }
 

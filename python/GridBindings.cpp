@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include "Bytes.h"
 #include "NamedArg.h"
@@ -25,12 +26,15 @@ struct GridResultObject {
   py::object axis_intervals;
 };
 
-// The list held in `slot`, made from `values` on the first call.
-template <class Values>
-py::object heldList(py::object& slot, const Values& values) {
+// The list held in `slot`, made from `values` on the first call (typed for the signature: list[int] ...).
+template <class Typed, class Values>
+Typed heldList(py::object& slot, const Values& values) {
   if (!slot) slot = py::cast(values);
-  return slot;
+  return py::reinterpret_borrow<Typed>(slot);
 }
+
+using CountList = py::typing::List<uint64_t>;
+using IntervalLists = py::typing::List<py::typing::List<GridInterval>>;
 
 constexpr const char* kGridScalingDoc = R"(
     How a grid query's per-axis range is divided into steps.
@@ -143,8 +147,11 @@ void register_grid_result_bindings(py::module_& m) {
   py::class_<GridResultObject>(m, "GridResult", kGridResultDoc)
       .def_property_readonly("dims", [](const GridResultObject& r) { return r.result.dims; })
       .def_property_readonly("axis_intervals",
-                             [](GridResultObject& r) { return heldList(r.axis_intervals, r.result.axis_intervals); })
-      .def_property_readonly("counts", [](GridResultObject& r) { return heldList(r.counts, r.result.counts); })
+                             [](GridResultObject& r) {
+                               return heldList<IntervalLists>(r.axis_intervals, r.result.axis_intervals);
+                             })
+      .def_property_readonly("counts",
+                             [](GridResultObject& r) { return heldList<CountList>(r.counts, r.result.counts); })
       .def("shape", [](const GridResultObject& r) { return r.result.shape(); }, "Number of partitions on each axis.")
       .def(
           "materialize_rows", [](const GridResultObject& r) { return r.result.materializeRows(); },
