@@ -3,14 +3,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "Bytes.h"
 #include "ColumnView.h"
 #include "Registrars.h"
+#include "SizeStopWarning.h"
+#include "registry/ConfigTable.h"
 #include "registry/GeneratorRegistry.h"
 #include "registry/HalvexOptions.h"
 
@@ -20,6 +22,14 @@ namespace {
 
 using core::api::ConfigType;
 using core::api::HalvexOptions;
+
+// "generate (3DxP)": the function and the configuration the options chose.
+std::string generateName(const HalvexOptions& options) {
+  std::string name = "generate";
+  core::common::visitConfig(core::api::wireFromOptions(options),
+                            [&name](auto row) { name = name + " (" + decltype(row)::kName + ")"; });
+  return name;
+}
 
 // Views first (a bad array fails before the options are looked at), then the generator.
 template <std::size_t N>
@@ -32,8 +42,8 @@ py::bytes generate_from_arrays(const std::array<py::array, N>& arrays, HalvexOpt
   views.reserve(N);
   for (const auto& column : columns) views.push_back(&column.view);
   auto generator = core::api::createGenerator(options);
-  const std::vector<uint8_t> buffer = generator->generate(views, options.default_mode);
-  return toBytes(buffer);
+  return generateReportingStop(generateName(options).c_str(), views.front()->length,
+                               [&] { return generator->generate(views, options.default_mode); });
 }
 
 }  // namespace

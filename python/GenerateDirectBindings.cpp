@@ -9,9 +9,9 @@
 
 #include <pybind11/pybind11.h>
 
-#include "Bytes.h"
 #include "QuenArrayObject.h"
 #include "Registrars.h"
+#include "SizeStopWarning.h"
 #include "registry/ConfigTable.h"
 #include "schema/trie3d/3DxPc.h"
 #include "schema/trie4d/4DxPc.h"
@@ -34,7 +34,11 @@ void defineDirect(py::module_& m, std::index_sequence<I...>) {
   // The one-dimensional docstrings end with a line break.
   static const std::string doc = "Generate a " + std::to_string(Row::kDims) + "-D histogram trie buffer for " +
                                  Row::kName + " configuration." + (Row::kDims == 1 ? "\n" : "");
-  auto generate = [](View<I>... arrays, bool default_mode) { return toBytes(Row::generate(arrays..., default_mode)); };
+  auto generate = [](View<I>... arrays, bool default_mode) {
+    const QuenArray* first[] = {&arrays...};
+    return generateReportingStop(name.c_str(), first[0]->length,
+                                 [&] { return Row::generate(arrays..., default_mode); });
+  };
   if constexpr (Row::kDims == 1) {
     m.def(name.c_str(), generate, py::arg("array"), py::arg("default_mode") = true, doc.c_str());
   } else {

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include "Bytes.h"
 #include "NamedArg.h"
@@ -16,6 +17,24 @@ namespace halvex::python {
 namespace {
 
 using namespace query::grid;
+
+// A grid result as Python holds it: its counts and partitions become Python lists on the first read, and every
+// later read hands out those lists (converting all cells on each read made r.counts[i] cost the whole grid).
+struct GridResultObject {
+  GridResult result;
+  py::object counts;
+  py::object axis_intervals;
+};
+
+// The list held in `slot`, made from `values` on the first call (typed for the signature: list[int] ...).
+template <class Typed, class Values>
+Typed heldList(py::object& slot, const Values& values) {
+  if (!slot) slot = py::cast(values);
+  return py::reinterpret_borrow<Typed>(slot);
+}
+
+using CountList = py::typing::List<uint64_t>;
+using IntervalLists = py::typing::List<py::typing::List<GridInterval>>;
 
 constexpr const char* kGridScalingDoc = R"(
     How a grid query's per-axis range is divided into steps.
@@ -125,13 +144,18 @@ void register_grid_cell_bindings(py::module_& m) {
 }
 
 void register_grid_result_bindings(py::module_& m) {
-  py::class_<GridResult>(m, "GridResult", kGridResultDoc)
-      .def_readonly("dims", &GridResult::dims)
-      .def_readonly("axis_intervals", &GridResult::axis_intervals)
-      .def_readonly("counts", &GridResult::counts)
-      .def("shape", &GridResult::shape, "Number of partitions on each axis.")
-      .def("materialize_rows", &GridResult::materializeRows,
-           "Expand the flat count array into one GridCell per cell (including empty cells).");
+  py::class_<GridResultObject>(m, "GridResult", kGridResultDoc)
+      .def_property_readonly("dims", [](const GridResultObject& r) { return r.result.dims; })
+      .def_property_readonly("axis_intervals",
+                             [](GridResultObject& r) {
+                               return heldList<IntervalLists>(r.axis_intervals, r.result.axis_intervals);
+                             })
+      .def_property_readonly("counts",
+                             [](GridResultObject& r) { return heldList<CountList>(r.counts, r.result.counts); })
+      .def("shape", [](const GridResultObject& r) { return r.result.shape(); }, "Number of partitions on each axis.")
+      .def(
+          "materialize_rows", [](const GridResultObject& r) { return r.result.materializeRows(); },
+          "Expand the flat count array into one GridCell per cell (including empty cells).");
 }
 
 void register_grid_query_bindings(py::module_& m) {
@@ -140,7 +164,7 @@ void register_grid_query_bindings(py::module_& m) {
       .def(
           "get_grid",
           [](const GridQuery& q, const ListArg<GridAxisSpec>& axes, UInt64Arg max_cells) {
-            return q.getGrid(axes.value, max_cells.value);
+            return GridResultObject{q.getGrid(axes.value, max_cells.value), {}, {}};
           },
           py::arg("axes"), py::arg("max_cells") = uint64_t{1000000}, kGetGridDoc);
 }

@@ -206,18 +206,25 @@ TEST(BoundingBox, OuterRangePastTheLastPosition) {
   expectSame(q.getCounts(box), q.countBox2DPerCell(box));
 }
 
-TEST(BoundingBox, CountsPastTheCountRangeAreRefused) {
-  auto root = makeZeroNode<Root2DxP>();
-  precise_test::addRow<2>(*root, {2.0, 2.0}, 4000000000u);
-  precise_test::addRow<2>(*root, {3.0, 3.0}, 4000000000u);
-  const BoundingBox q(precise_test::bufferOf<2>(*root));
-  EXPECT_EQ(q.getCounts({2.0, 2.5, 2.0, 2.5}).first.second, 4000000000u);
-  try {
-    q.getCounts({2.0, 3.0, 2.0, 3.0});
-    ADD_FAILURE() << "no failure";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Bounding box count exceeds the 32-bit count range.");
-  }
+// Totals are 64-bit: cells of 32-bit counts add up past 2^32 - 1, inner and outer, in two and three dimensions.
+TEST(BoundingBox, TotalsPastTheCellCountRangeAreReturned) {
+  auto root2 = makeZeroNode<Root2DxP>();
+  precise_test::addRow<2>(*root2, {2.0, 2.0}, 4000000000u);
+  precise_test::addRow<2>(*root2, {3.0, 3.0}, 4000000000u);
+  const BoundingBox q2(precise_test::bufferOf<2>(*root2));
+  EXPECT_EQ(q2.getCounts({2.0, 2.5, 2.0, 2.5}).first.second, 4000000000u);
+  const auto [inner2, outer2] = q2.getCounts({2.0, 3.0, 2.0, 3.0});
+  EXPECT_EQ(inner2.second, 8000000000u);
+  EXPECT_EQ(outer2.second, 8000000000u);
+  expectSame(q2.getCounts({2.0, 3.0, 2.0, 3.0}), q2.countBox2DPerCell({2.0, 3.0, 2.0, 3.0}));
+
+  auto root3 = makeZeroNode<Root3DxP>();
+  precise_test::addRow<3>(*root3, {2.0, 2.0, 2.0}, 4294967295u);
+  precise_test::addRow<3>(*root3, {0.5, 2.0, 2.0}, 1u);  // another root slot: its count stays in range
+  const BoundingBox q3(precise_test::bufferOf<3>(*root3));
+  const auto [inner3, outer3] = q3.getCounts3D({0.5, 2.01, 2.0, 2.01, 2.0, 2.01});
+  EXPECT_EQ(inner3.second, 4294967296u);
+  EXPECT_EQ(outer3.second, 4294967296u);
 }
 
 TEST(BoundingBox, CellLookupFromTheRoot) {

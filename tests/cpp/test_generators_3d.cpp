@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "io/HalvexReader.h"
 #include "registry/GeneratorRegistry.h"
 #include "schema/NodeOps.h"
+#include "schema/SizeStopRecord.h"
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
 #include "schema/trie3d/BinFill3D.h"
@@ -481,7 +483,8 @@ std::vector<StopCase> stopCases() {
 }  // namespace
 
 // The row that takes the trie size above the limit is inserted and counted, the three error lines name it,
-// later rows are neither read nor counted, and the partial trie serializes into a valid buffer.
+// later rows are neither read nor counted, the thread's record holds the rows kept, and the partial trie
+// serializes into a valid buffer.
 TYPED_TEST(Generator3D, SizeStop) {
   using Cfg = TypeParam;
   for (const auto& c : stopCases<Cfg>()) {
@@ -491,8 +494,11 @@ TYPED_TEST(Generator3D, SizeStop) {
     uint64_t size = start;
     auto counts = std::make_unique<SpecialValueCounts>();
     LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
+    halvex::core::schema::clearSizeStop();
     EXPECT_NO_THROW(Cfg::fill(root, c.x.view(), c.y.view(), c.z.view(), size, counts, true));
     ASSERT_NE(root, nullptr);
+    EXPECT_EQ(halvex::core::schema::takeSizeStop(),
+              c.stop_index < 0 ? std::nullopt : std::optional<int64_t>(c.stop_index + 1));
     const std::string loop = Cfg::kRowLoop;
     const auto rows = static_cast<std::size_t>(c.stop_index < 0 ? c.x.view().length : c.stop_index + 1);
     if (c.stop_index >= 0) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "common/ValueCodec.h"
 #include "io/HalvexReader.h"
 #include "registry/GeneratorRegistry.h"
+#include "schema/SizeStopRecord.h"
 #include "schema/trie4d/4DxF.h"
 #include "schema/trie4d/4DxP.h"
 #include "schema/trie4d/Nodes4D.h"
@@ -639,7 +641,8 @@ std::vector<StopCase> stopCases() {
 }  // namespace
 
 // The row that takes the trie size above the limit is inserted and counted, the three error lines name it,
-// later rows are neither read nor counted, and the partial trie serializes into a valid buffer.
+// later rows are neither read nor counted, the thread's record holds the rows kept, and the partial trie
+// serializes into a valid buffer.
 TYPED_TEST(Generator4D, SizeStop) {
   using Cfg = TypeParam;
   for (const auto& c : stopCases<Cfg>()) {
@@ -649,8 +652,11 @@ TYPED_TEST(Generator4D, SizeStop) {
     auto counts = std::make_unique<SpecialValueCounts>();
     LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
     std::unique_ptr<typename Cfg::Root> root;
+    halvex::core::schema::clearSizeStop();
     EXPECT_NO_THROW(root = fill<Cfg>(c.columns, size, counts));
     ASSERT_NE(root, nullptr);
+    EXPECT_EQ(halvex::core::schema::takeSizeStop(),
+              c.stop_index < 0 ? std::nullopt : std::optional<int64_t>(c.stop_index + 1));
     const std::string loop = Cfg::kRowLoop;
     const auto rows = static_cast<std::size_t>(c.stop_index < 0 ? c.columns[0].view().length : c.stop_index + 1);
     if (c.stop_index >= 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "common/Header.h"
 #include "io/HalvexReader.h"
 #include "registry/GeneratorRegistry.h"
+#include "schema/SizeStopRecord.h"
 #include "schema/trie2d/2DxPc.h"
 #include "schema/trie2d/CompactPayload2D.h"
 #include "schema/trie3d/3DxPc.h"
@@ -484,7 +486,8 @@ TYPED_TEST(CompactGenerator, SetBitWithoutChildGetsItsChild) {
 }
 
 // The row that takes the trie size above the limit is kept and named by the three error lines; the rows after
-// it are not read, and the partial trie makes a valid buffer. A size exactly at the limit goes on.
+// it are not read, the thread's record holds the three rows kept, and the partial trie makes a valid buffer. A
+// size exactly at the limit goes on.
 TYPED_TEST(CompactGenerator, SizeStop) {
   using Cfg = TypeParam;
   const float fnan = std::numeric_limits<float>::quiet_NaN();
@@ -505,8 +508,10 @@ TYPED_TEST(CompactGenerator, SizeStop) {
   uint64_t size = start;
   auto counts = std::make_unique<SpecialValueCounts>();
   LogCapture capture(halvex::core::common::coreLogger(), "%l|%!|%v");
+  halvex::core::schema::clearSizeStop();
   const auto root = Cfg::fill(c.views(), size, counts, true);
   EXPECT_EQ(size, kLimit + Cfg::pathWeight(Cfg::kDims));
+  EXPECT_EQ(halvex::core::schema::takeSizeStop(), std::optional<int64_t>(3));
   const std::string loop = std::string("error|") + Cfg::kRowLoop + "|";
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                  loop + "Trie size exceeded threshold limit of 1073741824.",

@@ -4,6 +4,7 @@ import numpy as np
 import pytest
 
 import pyhalvex as hx
+from halvex_walk import Payload, make_buffer, node_bytes
 
 INF = math.inf
 
@@ -130,3 +131,33 @@ def test_argument_conversion_is_refused():
     for case in cases:
         with pytest.raises(TypeError):
             case()
+
+
+def scaled(buffer, factor):
+    """A 2DxP or 3DxP buffer of rows whose values are all regular, with every count multiplied by `factor`."""
+    config, dims = buffer[8], 2 if buffer[8] == 0x11 else 3
+    walk = Payload(buffer)
+    nodes = []
+
+    def copy(slots, depth):
+        present = walk.node(slots)
+        nodes.append(node_bytes(slots, {slot: count * factor for slot, count in present}))
+        for _ in present if depth else ():
+            copy(1024, depth - 1)
+
+    copy(8**dims, dims)
+    return make_buffer(config, b"".join(nodes))
+
+
+@pytest.mark.parametrize("dims", [2, 3])
+def test_box_totals_past_32_bits_are_returned(dims):
+    # Two rows in two root slots (x above and below one), each counted 2^31 times: 2^32 in all.
+    rows = [[2.0, 0.5]] + [[2.0, 2.0]] * (dims - 1)
+    buffer = scaled((hx.generate_2DxP if dims == 2 else hx.generate_3DxP)(*map(q, rows)), 2**31)
+    spec = hx.GridAxisSpec(-INF, INF, 1)
+    assert sum(hx.GridQuery(buffer).get_grid([spec] * dims).counts) == 2**32
+    query = hx.BoundingBox(buffer)
+    run = query.get_counts if dims == 2 else query.get_counts_3d
+    make = hx.BoundingBoxCoordinate2D if dims == 2 else hx.BoundingBoxCoordinate3D
+    (_, inner), (_, outer) = run(make(*[0.25, 4.0] * dims))
+    assert (inner, outer) == (2**32, 2**32)

@@ -1,3 +1,5 @@
+import warnings
+
 import numpy as np
 import pytest
 
@@ -250,3 +252,61 @@ def test_direct_functions_take_only_quen_arrays(n, type_, wire, direct, config_o
             function(*[view] * (n - 1), bad)
     with pytest.raises(TypeError):
         function(*[view] * n, default_mode="yes")
+
+
+# ---- rows dropped at the trie size limit ---------------------------------------------------------------------
+
+
+@pytest.fixture(scope="module")
+def past_the_size_limit():
+    """40000 rows of four columns whose 4DxP trie outgrows 2^30 bytes at row 38812: every row opens new nodes
+    below the root (256 sign/below-one slots times 1024 level-one slots by the magnitudes of the first columns).
+    One generation of them takes about 1 GB and a few seconds."""
+    n = 40000
+    row = np.arange(n)
+    classes, rest = row % 256, row // 256
+    # one value per magnitude (top four bits of a 10-bit code): binary distances 2^k, then fractions next to 1
+    by_magnitude = np.array([2.0 ** (2.0**k) for k in range(10)] + [1 + 2.0**-j for j in (1, 2, 3, 4, 5, 20)])
+    magnitudes = [rest % 16, rest // 16 % 16, rest // 256 % 4 * 4, np.zeros(n, dtype=np.int64)]
+    arrays = []
+    for d in range(4):
+        cls = classes >> (2 * d) & 3
+        value = by_magnitude[magnitudes[d]]
+        value = np.where(cls & 1, 1.0 / value, value)
+        arrays.append(np.where(cls & 2, -value, value))
+    return arrays
+
+
+def test_size_stop_warns_and_returns_the_partial_buffer(past_the_size_limit, make_options, config_of, columns):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        buffer = pyhalvex.generate(*past_the_size_limit, make_options(pyhalvex.XP))
+        assert [(w.category, str(w.message), w.filename) for w in caught] == [
+            (RuntimeWarning, "generate (4DxP) stopped at the trie size limit: 38813 of 40000 rows kept", __file__)
+        ]
+        assert config_of(buffer) == 0x31
+        # the record of that stop is gone: a later run that does not stop does not warn
+        pyhalvex.generate(*columns, make_options(pyhalvex.XP))
+        assert len(caught) == 1
+
+
+def test_size_stop_warning_raises_under_the_error_filter(past_the_size_limit):
+    views = [pyhalvex.buildQuenArray(a) for a in past_the_size_limit]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(RuntimeWarning, match=r"^generate_4DxP stopped at the trie size limit: 38813 of 40000 rows kept$"):
+            pyhalvex.generate_4DxP(*views)
+
+
+COMPACT_DIRECT = [(3, "generate_3DxPc"), (4, "generate_4DxPc")]
+
+
+@pytest.mark.parametrize(
+    "n, direct", [(n, direct) for n, _, _, direct in DIRECT_ROADS] + COMPACT_DIRECT,
+    ids=[direct for _, _, _, direct in DIRECT_ROADS] + [d for _, d in COMPACT_DIRECT],
+)
+def test_generations_below_the_size_limit_do_not_warn(columns, make_options, n, direct):
+    arrays = typed(columns, n, np.float64)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        getattr(pyhalvex, direct)(*[pyhalvex.buildQuenArray(a) for a in arrays])

@@ -87,6 +87,20 @@ def test_row_major_layout_and_materialized_cells():
     assert np.array(result.counts, dtype=np.uint64).reshape(result.shape())[1, 2] == 1
 
 
+def test_result_lists_are_made_once_per_result():
+    x, y = np.array([4.0, 2.5, 3.0]), np.array([4.1, 3.5, 2.5])
+    query = hx.GridQuery(hx.generate_2DxP(hx.buildQuenArray(x), hx.buildQuenArray(y)))
+    specs = [hx.GridAxisSpec(2.0, 4.0, 1), hx.GridAxisSpec(2.0, 4.0, 2)]
+    result = query.get_grid(specs)
+    counts, intervals = result.counts, result.axis_intervals
+    assert result.counts is counts and result.axis_intervals is intervals
+    assert result.axis_intervals[1][0] is intervals[1][0]
+    assert counts == [1, 1, 0, 0, 0, 1] and [len(axis) for axis in intervals] == result.shape()
+    # every result has lists of its own
+    other = query.get_grid(specs)
+    assert other.counts == counts and other.counts is not counts and other.axis_intervals is not intervals
+
+
 def test_infinite_ends_use_the_data_extent():
     x = np.array([2.51, 2.52, -np.inf, 2.51])
     y = np.array([0.0, 0.0, 0.0, -0.0])

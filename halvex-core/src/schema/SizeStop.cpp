@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/Logger.h"
+#include "schema/SizeStopRecord.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::core::schema {
@@ -22,6 +23,7 @@ std::string text(const FiledValue& v) {
 }
 
 void logStopLines(const char* row_loop, int32_t index, const std::string& values) {
+  noteSizeStop(index);
   auto log = common::coreLogger();
   HALVEX_LOG_ERROR(log, row_loop, "Trie size exceeded threshold limit of {}.", kTrieSizeThreshold);
   HALVEX_LOG_ERROR(log, row_loop, "Insertion process stopped at index {} of the input dataset.", index);

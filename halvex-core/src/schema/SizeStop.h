@@ -1,6 +1,7 @@
 #pragma once
 // Error lines of the row loops and their inserts: the size stop (a trie that outgrows kTrieSizeThreshold) and a
 // null root. Out of line and cold, so the row loops keep nothing of them but one call, and need no logger.
+// A size stop is also noted in the thread's record (SizeStopRecord.h).
 
 #include <cstdint>
 

@@ -23,7 +23,6 @@ using meta::Histogram;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr uint32_t kMinusOne = std::numeric_limits<uint32_t>::max();  // index -1 as held in a record
-constexpr const char* kCountOverflow = "Bounding box count exceeds the 32-bit count range.";
 
 // Indices are handled as signed 64-bit values: -1 below every position, binCount() past the last one.
 int64_t fromStored(uint32_t i) { return i == kMinusOne ? -1 : static_cast<int64_t>(i); }
@@ -170,17 +169,12 @@ struct PerCellLookup {
   }
 };
 
-uint32_t checkedCount(uint64_t count) {
-  if (count > std::numeric_limits<uint32_t>::max()) throw std::runtime_error(kCountOverflow);
-  return static_cast<uint32_t>(count);
-}
-
 // Box and count of one pair, per dimension lower/upper.
 template <int D>
 struct Pair {
   double lo[D];
   double hi[D];
-  uint32_t count;
+  uint64_t count;
 };
 
 template <int D>
@@ -216,7 +210,7 @@ Result<D> runPasses(const Histogram& h, const double (&lo)[D], const double (&hi
   Result<D> out{};
   Tally<D> tally;
   source(inner, tally);
-  out.inner.count = checkedCount(tally.count);
+  out.inner.count = tally.count;
   for (int d = 0; d < D; ++d) {
     out.inner.lo[d] = tally.any ? edgeOf(h, tally.min[d]) : kInf;
     out.inner.hi[d] = tally.any ? edgeOf(h, tally.max[d]) : -kInf;
@@ -244,7 +238,7 @@ Result<D> runPasses(const Histogram& h, const double (&lo)[D], const double (&hi
   } else {
     Tally<D> wide;
     source(outer, wide);
-    out.outer.count = checkedCount(wide.count);
+    out.outer.count = wide.count;
   }
   return out;
 }

@@ -24,7 +24,7 @@ class BoundingBox {
   // Reads the buffer (the reader's exceptions pass through) and builds the Histogram of its key width.
   explicit BoundingBox(std::vector<uint8_t> buffer);
 
-  // std::runtime_error for a missing table or trie, a buffer other than 2DxP (3DxP), or a count past 2^32 - 1.
+  // std::runtime_error for a missing table or trie or a buffer other than 2DxP (3DxP).
   BoxCounts2D getCounts(const BoundingBoxCoordinate2D& box) const;
   BoxCounts3D getCounts3D(const BoundingBoxCoordinate3D& box) const;
 

@@ -74,8 +74,8 @@ struct BoundingBoxBinIndices3D {
   bool is_perfect_match() const { return (flags & 0x3F) == 0x3F; }
 };
 
-// ((inner box, inner count), (outer box, outer count)).
-using BoxCounts2D = std::pair<std::pair<BoundingBoxCoordinate2D, uint32_t>, std::pair<BoundingBoxCoordinate2D, uint32_t>>;
-using BoxCounts3D = std::pair<std::pair<BoundingBoxCoordinate3D, uint32_t>, std::pair<BoundingBoxCoordinate3D, uint32_t>>;
+// ((inner box, inner count), (outer box, outer count)); a count is the 64-bit sum of the cells' 32-bit counts.
+using BoxCounts2D = std::pair<std::pair<BoundingBoxCoordinate2D, uint64_t>, std::pair<BoundingBoxCoordinate2D, uint64_t>>;
+using BoxCounts3D = std::pair<std::pair<BoundingBoxCoordinate3D, uint64_t>, std::pair<BoundingBoxCoordinate3D, uint64_t>>;
 
 }  // namespace halvex::query::bounding_box
