@@ -46,6 +46,22 @@ def test_forked_children_generate_and_finish():
     assert pyhalvex.read(_buffer()).dims == 1
 
 
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork() on this platform")
+def test_forked_children_export_after_the_parent_exported(tmp_path):
+    pyhalvex.export_tree(_buffer(), str(tmp_path / "parent.arrow"))  # the export library and its logger exist
+    for index in range(2):
+        target = tmp_path / f"child-{index}.arrow"
+        pid = os.fork()
+        if pid == 0:
+            try:
+                pyhalvex.export_tree(_buffer(), str(target))
+                code = 0
+            except BaseException:
+                code = 3
+            os._exit(code)
+        assert _wait(pid) == 0
+        assert target.read_bytes() == (tmp_path / "parent.arrow").read_bytes()
+
 SCRIPT = """
 import numpy as np, pyhalvex
 pyhalvex.generate(np.arange(1.0, 50.0))
