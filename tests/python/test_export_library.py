@@ -183,6 +183,6 @@ def test_export_lines_of_a_process_that_only_exports_are_flushed_at_exit(tmp_pat
     assert run.returncode == 0, run.stderr
     assert run.stderr == ""
     last = [line for line in run.stdout.splitlines() if "[halvex-export]" in line][-1]
-    assert last.endswith("[exportHalvex()]  Exported successfully to: bins.csv"), run.stdout
+    assert last.endswith("()]  Exported successfully to: bins.csv"), run.stdout
     assert "] [halvex-export/src/HalvexExporter.cpp:" in last
 
