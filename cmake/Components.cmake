@@ -28,18 +28,31 @@ function(halvex_add_component name)
   set_property(GLOBAL APPEND PROPERTY HALVEX_COMPONENTS ${name})
 endfunction()
 
-# Links the object files of the given components (all of them by default) and
-# of spdlog's implementation.
+# Links the object files of the given components (all of them by default, less
+# those named after EXCLUDE) and of spdlog's implementation.
 # Object libraries are linked directly, never through another target, because
 # object files do not travel transitively.  The compact generators come first
 # so their registrations run before the core ones.
 function(halvex_link_components target)
-  if(ARGN)
-    set(components ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    set(components ${ARG_UNPARSED_ARGUMENTS})
   else()
     get_property(components GLOBAL PROPERTY HALVEX_COMPONENTS)
     list(REMOVE_ITEM components halvex-core-internal)
     list(PREPEND components halvex-core-internal)
   endif()
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM components ${ARG_EXCLUDE})
+  endif()
   target_link_libraries(${target} PRIVATE ${components} halvex-spdlog)
+endfunction()
+
+# A static archive of a component's object files, <name>-archive, with the
+# component's usage requirements. A shared library linked against it takes
+# only the objects it uses, so it runs no load-time registration it does not
+# need.
+function(halvex_component_archive name)
+  add_library(${name}-archive STATIC)
+  target_link_libraries(${name}-archive PUBLIC ${name})
 endfunction()

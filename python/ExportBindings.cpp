@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "Bytes.h"
+#include "ExportLibrary.h"
 #include "HalvexExporter.h"
 #include "InputFile.h"
 #include "Registrars.h"
@@ -37,14 +38,14 @@ void register_export_bindings(py::module_& m) {
   m.def(
       "export_tree",
       [](const py::bytes& buffer, const std::string& output_path, ExportFormat format) {
-        xport::exportHalvex(toVector(buffer), output_path, format);
+        exportThroughLibrary(viewOf(buffer), output_path, format);
       },
       py::arg("buffer"), py::arg("output_path"), py::arg("format") = ExportFormat::ARROW,
       "Export an in-memory serialized Halvex buffer to Arrow, Parquet or CSV.");
   m.def(
       "export_tree",
       [](const std::string& input_path, const std::string& output_path, ExportFormat format) {
-        xport::exportHalvex(readInputFile(input_path), output_path, format);
+        exportThroughLibrary(viewOf(readInputFile(input_path)), output_path, format);
       },
       py::arg("input_path"), py::arg("output_path"), py::arg("format") = ExportFormat::ARROW,
       "Read and Halvex file from disk and export it to Arrow, Parquet or CSV");

@@ -105,6 +105,29 @@ python_tests() {
   fi
 }
 
+# The wheel of the build above (nothing is compiled again) in a new venv with its requirements from pip: it
+# imports without loading Arrow, generates and exports.
+wheel_in_fresh_venv() {
+  rm -rf build/wheel build/fresh-venv
+  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip wheel --quiet --disable-pip-version-check --no-deps \
+    --no-build-isolation -C build-dir=build -C cmake.define.HALVEX_TESTS=ON -w build/wheel .
+  "$PYTHON" -m venv build/fresh-venv
+  build/fresh-venv/bin/python -m pip install --quiet --disable-pip-version-check build/wheel/pyhalvex-*.whl
+  (cd build/fresh-venv && env -u PYTHONPATH bin/python - <<'PY'
+import os, sys
+import numpy as np
+import pyhalvex
+assert sys.prefix in os.path.abspath(pyhalvex.__file__), pyhalvex.__file__
+assert "pyarrow" not in sys.modules and "libarrow" not in open("/proc/self/maps").read()
+buffer = pyhalvex.generate(np.arange(1.0, 50.0))
+pyhalvex.export_tree(buffer, "bins.parquet", pyhalvex.PARQUET)
+import pyarrow.parquet as pq
+assert pq.read_table("bins.parquet").num_rows > 0
+print("wheel in a fresh venv: imported, generated and exported")
+PY
+  )
+}
+
 if stage "build and install the module with the C++ tests (build/)" build_and_install; then
   BUILT=1
   stage "C++ tests (build/)" cpp_tests
@@ -128,8 +151,10 @@ else
 fi
 if [ "$BUILT" -eq 1 ]; then
   stage "Python tests (pytest)" python_tests
+  stage "wheel in a fresh venv (build/fresh-venv/)" wheel_in_fresh_venv
 else
   skip "Python tests (pytest)" "module not installed"
+  skip "wheel in a fresh venv (build/fresh-venv/)" "no build"
 fi
 
 [ "$FAILED" -eq 0 ]

@@ -110,30 +110,28 @@ def _run(code, executable=sys.executable):
     return subprocess.run([executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
 
 
-def test_import_prints_nothing_and_starts_no_thread():
+def test_import_prints_nothing_starts_no_thread_and_loads_no_arrow():
     result = _run(
         """
         import os
-        import time
+        import sys
 
         def threads():
-            # The allocator of the columnar library starts its own background thread when it is loaded.
-            if not os.path.isdir("/proc/self/task"):
-                return 0
-            names = [open(f"/proc/self/task/{t}/comm").read().strip() for t in os.listdir("/proc/self/task")]
-            return sum(1 for n in names if n != "jemalloc_bg_thd")
+            return len(os.listdir("/proc/self/task")) if os.path.isdir("/proc/self/task") else 0
+
+        def arrow_mapped():
+            if not os.path.exists("/proc/self/maps"):
+                return []
+            names = {line.split()[-1] for line in open("/proc/self/maps") if "/" in line}
+            return sorted(n for n in names if "libarrow" in os.path.basename(n) or "libparquet" in os.path.basename(n))
 
         before = threads()
         import pyhalvex
-        # That thread names itself only after it has started: give it a moment before counting.
-        deadline = time.monotonic() + 2.0
-        while threads() != before and time.monotonic() < deadline:
-            time.sleep(0.01)
-        print(threads() - before)
+        print(threads() - before, arrow_mapped(), "pyarrow" in sys.modules)
         """
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout == "0\n"
+    assert result.stdout == "0 [] False\n"
     assert result.stderr == ""
 
 

@@ -8,6 +8,7 @@ import sys
 import time
 
 import numpy as np
+import pyarrow
 import pytest
 
 import pyhalvex
@@ -45,6 +46,22 @@ def test_forked_children_generate_and_finish():
     assert pyhalvex.read(_buffer()).dims == 1
 
 
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork() on this platform")
+def test_forked_children_export_after_the_parent_exported(tmp_path):
+    pyhalvex.export_tree(_buffer(), str(tmp_path / "parent.arrow"))  # the export library and its logger exist
+    for index in range(2):
+        target = tmp_path / f"child-{index}.arrow"
+        pid = os.fork()
+        if pid == 0:
+            try:
+                pyhalvex.export_tree(_buffer(), str(target))
+                code = 0
+            except BaseException:
+                code = 3
+            os._exit(code)
+        assert _wait(pid) == 0
+        assert target.read_bytes() == (tmp_path / "parent.arrow").read_bytes()
+
 SCRIPT = """
 import numpy as np, pyhalvex
 pyhalvex.generate(np.arange(1.0, 50.0))
@@ -63,13 +80,25 @@ def test_log_lines_name_sources_relative_to_the_project_and_exit_is_clean():
         assert not os.path.isabs(source.group(1)) and ".." not in source.group(1), line
 
 
+def _dynamic_section(path):
+    dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    paths = re.findall(r"\((?:RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", dynamic)
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]*)\]", dynamic)
+    return [entry for joined in paths for entry in joined.split(":")], needed
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux") or not shutil.which("readelf"), reason="ELF only")
 def test_run_path_holds_only_origin_relative_entries():
-    dynamic = subprocess.run(["readelf", "-d", pyhalvex.__file__], capture_output=True, text=True, check=True).stdout
-    paths = re.findall(r"\((?:RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[([^\]]*)\]", dynamic)
-    assert paths, dynamic
-    for entry in ":".join(paths).split(":"):
-        assert entry.startswith("$ORIGIN"), paths
+    # The module needs no Arrow library; the export library beside it finds them loaded by pyarrow, or in the
+    # pyarrow package beside its folder.
+    module_paths, module_needed = _dynamic_section(pyhalvex.__file__)
+    assert all(entry.startswith("$ORIGIN") for entry in module_paths), module_paths
+    assert not [name for name in module_needed if name.startswith(("libarrow", "libparquet"))], module_needed
+    library = os.path.join(os.path.dirname(pyhalvex.__file__), "pyhalvex.libs", "libhalvex_export.so")
+    library_paths, library_needed = _dynamic_section(library)
+    assert library_paths == ["$ORIGIN/../pyarrow"]
+    so_version = pyarrow.cpp_build_info.so_version
+    assert {f"libarrow.so.{so_version}", f"libparquet.so.{so_version}"} <= set(library_needed), library_needed
 
 
 def test_non_ascii_file_names_are_written_and_read_as_given(tmp_path):
