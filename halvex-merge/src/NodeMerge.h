@@ -32,7 +32,9 @@ template <class NodeT, class PerSlot>
 std::unique_ptr<NodeT> mergeNodePair(std::unique_ptr<NodeT> node1, std::unique_ptr<NodeT> node2,
                                      const MergerLines& lines, PerSlot&& per_slot) {
   const auto log = mergeLogger();
-  const auto info = [&](const char* text) { core::common::logAt(log, core::common::LogLevel::info, lines.where, text); };
+  const auto info = [&](const char* text) {
+    core::common::logAt(log, core::common::LogLevel::info, lines.where, text);
+  };
   if (lines.entering) info(lines.entering);
   if (!node1) {
     if (lines.null_lines) info("node1 is nullptr, returning node2");

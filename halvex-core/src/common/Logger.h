@@ -101,7 +101,8 @@ template <class E, typename... Args>
 #define HALVEX_LOG_SITE(func) (::halvex::core::common::SourceLoc{__FILE__, __LINE__, func})
 
 // Log with an explicit function name so the %@ and %! fields are filled.
-#define HALVEX_LOG(logger, lvl, func, ...) ::halvex::core::common::logAt((logger), (lvl), HALVEX_LOG_SITE(func), __VA_ARGS__)
+#define HALVEX_LOG(logger, lvl, func, ...) \
+  ::halvex::core::common::logAt((logger), (lvl), HALVEX_LOG_SITE(func), __VA_ARGS__)
 #define HALVEX_LOG_ERROR(logger, func, ...) HALVEX_LOG(logger, ::halvex::core::common::LogLevel::err, func, __VA_ARGS__)
 #define HALVEX_LOG_INFO(logger, func, ...) HALVEX_LOG(logger, ::halvex::core::common::LogLevel::info, func, __VA_ARGS__)
 #define HALVEX_LOG_WARN(logger, func, ...) HALVEX_LOG(logger, ::halvex::core::common::LogLevel::warn, func, __VA_ARGS__)
