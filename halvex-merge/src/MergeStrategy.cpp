@@ -10,9 +10,9 @@
 
 namespace halvex::merge {
 
-std::shared_ptr<spdlog::logger> mergeLogger() {
-  static const std::shared_ptr<spdlog::logger> logger =
-      core::common::createLogger("halvex-merge", spdlog::level::info);
+core::common::Logger mergeLogger() {
+  static const core::common::Logger logger =
+      core::common::createLogger("halvex-merge", core::common::LogLevel::info);
   return logger;
 }
 

@@ -7,15 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/spdlog.h>
-
 #include "common/Header.h"
+#include "common/Logger.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::merge {
 
 // The "halvex-merge" logger, created on first use.
-std::shared_ptr<spdlog::logger> mergeLogger();
+core::common::Logger mergeLogger();
 
 class MergeStrategy {
  public:

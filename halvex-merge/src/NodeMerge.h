@@ -14,17 +14,16 @@
 #include <type_traits>
 #include <utility>
 
-#include <spdlog/spdlog.h>
-
 #include "MergeStrategy.h"
 #include "SlotSum.h"
+#include "common/Logger.h"
 
-#define HALVEX_MERGE_HERE(func) (spdlog::source_loc{__FILE__, __LINE__, func})
+#define HALVEX_MERGE_HERE(func) HALVEX_LOG_SITE(func)
 
 namespace halvex::merge {
 
 struct MergerLines {
-  spdlog::source_loc where;
+  core::common::SourceLoc where;
   const char* entering = nullptr;  // first line; none when null
   bool null_lines = false;         // "node1 is nullptr, returning node2" and its mirror
 };
@@ -33,13 +32,16 @@ template <class NodeT, class PerSlot>
 std::unique_ptr<NodeT> mergeNodePair(std::unique_ptr<NodeT> node1, std::unique_ptr<NodeT> node2,
                                      const MergerLines& lines, PerSlot&& per_slot) {
   const auto log = mergeLogger();
-  if (lines.entering) log->log(lines.where, spdlog::level::info, lines.entering);
+  const auto info = [&](const char* text) {
+    core::common::logAt(log, core::common::LogLevel::info, lines.where, text);
+  };
+  if (lines.entering) info(lines.entering);
   if (!node1) {
-    if (lines.null_lines) log->log(lines.where, spdlog::level::info, "node1 is nullptr, returning node2");
+    if (lines.null_lines) info("node1 is nullptr, returning node2");
     return node2;
   }
   if (!node2) {
-    if (lines.null_lines) log->log(lines.where, spdlog::level::info, "node2 is nullptr, returning node1");
+    if (lines.null_lines) info("node2 is nullptr, returning node1");
     return node1;
   }
   if constexpr (std::is_invocable_v<PerSlot&, std::size_t, uint32_t, uint32_t, NodeT&, NodeT&>) {

@@ -23,8 +23,12 @@
 
 class LogCapture {
  public:
-  explicit LogCapture(std::shared_ptr<spdlog::logger> logger = halvex::core::common::coreLogger(),
+  explicit LogCapture(const halvex::core::common::Logger& logger = halvex::core::common::coreLogger(),
                       const std::string& pattern = "%v")
+      : LogCapture(logger.shared(), pattern) {}
+
+  // A logger of the logging library itself (its default logger).
+  explicit LogCapture(std::shared_ptr<spdlog::logger> logger, const std::string& pattern = "%v")
       : logger_(std::move(logger)), sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
     sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local,
                                                                      std::string("\n")));

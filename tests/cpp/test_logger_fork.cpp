@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "common/Logger.h"
 #include "schema/trie1d/1DxF.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 using halvex::core::common::coreLogger;
 using halvex::core::common::createLogger;
+using halvex::core::common::LogLevel;
 
 // Exit status of the child, or -1 when it has not finished within ~20 s (it is killed then).
 int waitForChild(pid_t pid) {
@@ -39,7 +42,7 @@ TEST(LoggerFork, ChildCreatesALoggerAfterAGeneration) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      auto logger = createLogger(round == 0 ? "halvex-fork-child-a" : "halvex-fork-child-b", spdlog::level::info);
+      auto logger = createLogger(round == 0 ? "halvex-fork-child-a" : "halvex-fork-child-b", LogLevel::info);
       logger->info("child logger");
       coreLogger()->info("child core line");
       logger->flush();

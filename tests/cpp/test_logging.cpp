@@ -2,7 +2,9 @@
 
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "LogCapture.h"
 #include "common/Logger.h"
@@ -48,6 +50,43 @@ TEST(Logger, LineMatchesPattern) {
 
 TEST(Logger, DebugLinesAreDropped) {
   LogCapture capture;
-  HALVEX_LOG(coreLogger(), spdlog::level::debug, "f", "hidden");
+  HALVEX_LOG(coreLogger(), LogLevel::debug, "f", "hidden");
   EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(Logger, LoneStringIsWrittenAsItIsAndArgumentsAreFormatted) {
+  const std::string lone = "braces {} and {{ stay";
+  LogCapture capture;
+  HALVEX_LOG_INFO(coreLogger(), "f", "braces {} and {{ stay");
+  HALVEX_LOG_INFO(coreLogger(), "f", lone);
+  HALVEX_LOG_INFO(coreLogger(), "f", "x {} {{y}} 0x{:02x}", 1, 10u);
+  HALVEX_LOG_INFO(coreLogger(), "f", fmt::runtime(lone), 7);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"braces {} and {{ stay", "braces {} and {{ stay",
+                                                       "x 1 {y} 0x0a", "braces 7 and { stay"}));
+}
+
+TEST(Logger, FormatFailureIsReportedNotThrown) {
+  LogCapture capture;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(HALVEX_LOG_ERROR(coreLogger(), "f", fmt::runtime("{} {}"), 1));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_NE(err.find("[*** LOG ERROR"), std::string::npos) << err;
+  EXPECT_NE(err.find("test_logging.cpp("), std::string::npos) << err;
+}
+
+TEST(Logger, LogThrowLogsAndThrowsTheSameText) {
+  LogCapture capture(coreLogger(), "%l|%!|%v");
+  try {
+    HALVEX_LOG_THROW(coreLogger(), "halvex::test::thrower", std::out_of_range, "k is {} of {{1..{}}}", 5, 4);
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "k is 5 of {1..4}");
+  }
+  try {
+    HALVEX_LOG_THROW(coreLogger(), "halvex::test::thrower", std::runtime_error, "lone {} text");
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "lone {} text");
+  }
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"error|halvex::test::thrower|k is 5 of {1..4}",
+                                                       "error|halvex::test::thrower|lone {} text"}));
 }

@@ -4,9 +4,9 @@
 
 namespace halvex::xport::core {
 
-std::shared_ptr<spdlog::logger> exportLogger() {
-  static const std::shared_ptr<spdlog::logger> logger =
-      halvex::core::common::createLogger("halvex-export", spdlog::level::info);
+halvex::core::common::Logger exportLogger() {
+  static const halvex::core::common::Logger logger =
+      halvex::core::common::createLogger("halvex-export", halvex::core::common::LogLevel::info);
   return logger;
 }
 

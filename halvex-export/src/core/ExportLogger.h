@@ -1,13 +1,11 @@
 #pragma once
 // The "halvex-export" logger of the export driver, the table builder and the writers.
 
-#include <memory>
-
-#include <spdlog/spdlog.h>
+#include "common/Logger.h"
 
 namespace halvex::xport::core {
 
 // Created on first use at level info; every call returns a handle to the same logger.
-std::shared_ptr<spdlog::logger> exportLogger();
+halvex::core::common::Logger exportLogger();
 
 }  // namespace halvex::xport::core

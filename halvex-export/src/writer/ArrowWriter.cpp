@@ -2,8 +2,6 @@
 
 #include "writer/ArrowWriter.h"
 
-#include <stdexcept>
-
 #include <arrow/csv/options.h>
 #include <arrow/csv/writer.h>
 #include <arrow/ipc/writer.h>
@@ -13,65 +11,45 @@
 #include "core/ExportLogger.h"
 #include "writer/AtomicOutputFile.h"
 #include "writer/SpecialCountEntries.h"
+#include "writer/StepStatus.h"
 
 namespace halvex::xport::writer {
 
 using core::exportLogger;
 
 void saveArrowToFile(const std::shared_ptr<arrow::Table>& table, const std::string& path) {
+  constexpr const char* kFunc = "saveArrowToFile";
   AtomicOutputFile out(path);
-  if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to open Arrow file for writing: {}", st.ToString());
-    throw std::runtime_error("Failed to open Arrow file: " + halvex::core::io::printablePath(path));
-  }
+  checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open Arrow file for writing", "Failed to open Arrow file",
+              path);
   auto writer = arrow::ipc::MakeFileWriter(out.stream(), table->schema(), arrow::ipc::IpcWriteOptions::Defaults());
-  if (!writer.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to create Arrow file writer: {}",
-                     writer.status().ToString());
-    throw std::runtime_error("Failed to create Arrow file writer: " + writer.status().ToString());
-  }
-  if (const arrow::Status st = (*writer)->WriteTable(*table); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to write Arrow file: {}", st.ToString());
-    throw std::runtime_error("Failed to write Arrow file: " + st.ToString());
-  }
+  checkStep(writer.status(), HALVEX_LOG_SITE(kFunc), "Failed to create Arrow file writer");
+  checkStep((*writer)->WriteTable(*table), HALVEX_LOG_SITE(kFunc), "Failed to write Arrow file");
   arrow::Status st = (*writer)->Close();
   if (st.ok()) st = out.commit();
-  if (!st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to close Arrow file: {}", st.ToString());
-    throw std::runtime_error("Failed to close Arrow file: " + st.ToString());
-  }
+  checkStep(st, HALVEX_LOG_SITE(kFunc), "Failed to close Arrow file");
 }
 
 void saveArrowToCSV(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<SpecialValueCounts> counts,
                     const std::string& path) {
+  constexpr const char* kFunc = "saveArrowToCSV";
   AtomicOutputFile out(path);
-  if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to open CSV file for writing: {}", st.ToString());
-    throw std::runtime_error("Failed to open CSV file: " + halvex::core::io::printablePath(path));
-  }
+  checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open CSV file for writing", "Failed to open CSV file",
+              path);
   if (counts) {
     std::string preamble = "# Special Value Counts\n";
     for (const auto& [label, value] : specialCountEntries(*counts)) preamble += "# " + label + ": " + value + "\n";
     preamble += "#\n";
-    if (const arrow::Status st = out.stream()->Write(preamble.data(), static_cast<int64_t>(preamble.size()));
-        !st.ok()) {
-      HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to write CSV header metadata: {}", st.ToString());
-      throw std::runtime_error("Failed to write CSV metadata: " + st.ToString());
-    }
+    checkStep(out.stream()->Write(preamble.data(), static_cast<int64_t>(preamble.size())), HALVEX_LOG_SITE(kFunc),
+              "Failed to write CSV header metadata", "Failed to write CSV metadata");
   } else {
-    HALVEX_LOG_WARN(exportLogger(), "saveArrowToCSV", "No special counts provided, skipping CSV metadata.");
+    HALVEX_LOG_WARN(exportLogger(), kFunc, "No special counts provided, skipping CSV metadata.");
   }
   auto options = arrow::csv::WriteOptions::Defaults();
   options.include_header = true;
-  if (const arrow::Status st = arrow::csv::WriteCSV(*table, options, out.stream().get()); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to write CSV: {}", st.ToString());
-    throw std::runtime_error("Failed to write CSV: " + st.ToString());
-  }
-  if (const arrow::Status st = out.commit(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to close CSV file: {}", st.ToString());
-    throw std::runtime_error("Failed to close CSV file: " + st.ToString());
-  }
-  HALVEX_LOG_INFO(exportLogger(), "saveArrowToCSV", "Successfully wrote CSV to: {}", path);
+  checkStep(arrow::csv::WriteCSV(*table, options, out.stream().get()), HALVEX_LOG_SITE(kFunc), "Failed to write CSV");
+  checkStep(out.commit(), HALVEX_LOG_SITE(kFunc), "Failed to close CSV file");
+  HALVEX_LOG_INFO(exportLogger(), kFunc, "Successfully wrote CSV to: {}", path);
 }
 
 }  // namespace halvex::xport::writer

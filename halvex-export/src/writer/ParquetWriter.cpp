@@ -1,7 +1,5 @@
 // Parquet writer of the export table.
 
-#include <stdexcept>
-
 #include <arrow/table.h>
 #include <arrow/util/key_value_metadata.h>
 #include <parquet/arrow/writer.h>
@@ -13,6 +11,7 @@
 #include "writer/ArrowWriter.h"
 #include "writer/AtomicOutputFile.h"
 #include "writer/SpecialCountEntries.h"
+#include "writer/StepStatus.h"
 
 namespace halvex::xport::writer {
 
@@ -20,19 +19,17 @@ using core::exportLogger;
 
 void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<SpecialValueCounts> counts,
                         const std::string& path) {
+  constexpr const char* kFunc = "saveArrowToParquet";
   AtomicOutputFile out(path);
-  if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToParquet", "Failed to open Parquet file for writing: {}",
-                     st.ToString());
-    throw std::runtime_error("Failed to open Parquet file: " + halvex::core::io::printablePath(path));
-  }
+  checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open Parquet file for writing",
+              "Failed to open Parquet file", path);
   std::shared_ptr<arrow::Schema> schema = table->schema();
   if (counts) {
     auto metadata = std::make_shared<arrow::KeyValueMetadata>();
     for (const auto& [key, value] : specialCountEntries(*counts)) metadata->Append(key, value);
     schema = schema->WithMetadata(metadata);
   } else {
-    HALVEX_LOG_WARN(exportLogger(), "saveArrowToParquet", "No special counts provided, skipping metadata.");
+    HALVEX_LOG_WARN(exportLogger(), kFunc, "No special counts provided, skipping metadata.");
   }
   const auto tagged = arrow::Table::Make(schema, table->columns());
   const auto properties = parquet::WriterProperties::Builder().created_by("Veltarine")->build();
@@ -40,10 +37,7 @@ void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_
   const arrow::Status written = parquet::arrow::WriteTable(*tagged, arrow::default_memory_pool(), out.stream(),
                                                            /*chunk_size=*/1024, properties, arrowProperties);
   if (!written.ok()) throw parquet::ParquetStatusException(written);
-  if (const arrow::Status st = out.commit(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToParquet", "Failed to close Parquet file: {}", st.ToString());
-    throw std::runtime_error("Failed to close Parquet file: " + st.ToString());
-  }
+  checkStep(out.commit(), HALVEX_LOG_SITE(kFunc), "Failed to close Parquet file");
 }
 
 }  // namespace halvex::xport::writer

@@ -20,7 +20,8 @@ std::unique_ptr<NodeT> mergeBranch(std::unique_ptr<NodeT> node1, std::unique_ptr
                        [&](std::size_t i, uint32_t, uint32_t, NodeT& n1, NodeT& n2) {
                          if (!n2.present(i)) return;
                          mergeChildAt(n1, n2, i, n1.present(i), merge_children, [&](std::size_t j) {
-                           mergeLogger()->log(lines.where, spdlog::level::info, fmt::runtime(adopting), j);
+                           core::common::logAt(mergeLogger(), core::common::LogLevel::info, lines.where,
+                                               fmt::runtime(adopting), j);
                          });
                        });
 }

@@ -4,9 +4,9 @@
 
 namespace halvex::query::common {
 
-std::shared_ptr<spdlog::logger> queryLogger() {
-  static const std::shared_ptr<spdlog::logger> logger =
-      core::common::createLogger("halvex-query", spdlog::level::info);
+core::common::Logger queryLogger() {
+  static const core::common::Logger logger =
+      core::common::createLogger("halvex-query", core::common::LogLevel::info);
   return logger;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // The "halvex-query" logger.
 
-#include <memory>
-
-#include <spdlog/spdlog.h>
+#include "common/Logger.h"
 
 namespace halvex::query::common {
 
 // Created on first use at level info; lives until the process ends.
-std::shared_ptr<spdlog::logger> queryLogger();
+core::common::Logger queryLogger();
 
 }  // namespace halvex::query::common

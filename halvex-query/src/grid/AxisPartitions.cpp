@@ -90,87 +90,101 @@ void splitInterior(std::vector<GridIntervalRun>& runs, const KeyEdgeTable& t, in
   runs.push_back(makeGridInterval(t, open, last, false));
 }
 
-AxisPartition buildAxisPartitions(const GridAxisSpec& spec, const KeyEdgeTable& t, const AxisExtent& extent) {
-  AxisPartition axis;
-  for (int32_t& k : axis.key_partition) k = -1;
-  const bool negInf = spec.min == -kInf;
-  const bool posInf = spec.max == kInf;
+namespace {
 
-  double lo = spec.min;
+// The finite stretch an axis covers: its own ends, or the data's extent for an infinite end. Empty (not valid)
+// when an infinite end has no extent to stand for it, or when the ends cross.
+struct FiniteRange {
+  double lo = 0.0;
+  double hi = 0.0;
   bool valid = true;
-  if (negInf) {
-    lo = extent.has_value ? extent.min : 0.0;
-    valid = extent.has_value;
+};
+
+FiniteRange finiteRangeOf(const GridAxisSpec& spec, const AxisExtent& extent) {
+  FiniteRange range{spec.min, spec.max, true};
+  if (spec.min == -kInf) {
+    range.lo = extent.has_value ? extent.min : 0.0;
+    range.valid = extent.has_value;
   }
-  double hi = spec.max;
-  if (posInf) {
+  if (spec.max == kInf) {
     if (extent.has_value) {
-      hi = extent.max;
+      range.hi = extent.max;
     } else {
-      valid = false;
+      range.valid = false;
     }
   }
-  if (lo > hi) valid = false;
-  if (isMultiplicative(spec) && !(valid && lo > 0 && hi > lo)) {
-    throw std::invalid_argument(
-        "multiplicative scaling requires a strictly positive finite interior with end greater than start");
-  }
+  if (range.lo > range.hi) range.valid = false;
+  return range;
+}
 
-  std::vector<GridIntervalRun> runs;
-  if (negInf) runs.push_back(fixedRun(IntervalKind::NegInf, -kInf));
-  if (valid) {
-    int32_t f = -1;
-    int32_t l = -1;
-    for (int32_t p = 0; p < kKeyCount; ++p) {
-      const int32_t k = t.order[p];
-      const bool overlaps = (t.upper[k] > lo || (t.upper[k] == lo && t.upper_inclusive[k])) &&
-                            (hi > t.lower[k] || (t.lower[k] == hi && t.lower_inclusive[k]));
-      if (overlaps) {
-        if (f < 0) f = p;
-        l = p;
-      }
-    }
-    const auto inside = [&](int32_t p) {
-      const int32_t k = t.order[p];
-      return t.lower[k] >= lo && t.upper[k] <= hi;
-    };
-    if (f >= 0 && f == l) {
-      runs.push_back(makeGridInterval(t, f, f, !inside(f)));
-    } else if (f >= 0) {
-      int32_t from = f;
-      if (!inside(f)) {
-        runs.push_back(makeGridInterval(t, f, f, true));
-        from = f + 1;
-      }
-      const bool lastInside = inside(l);
-      const int32_t to = lastInside ? l : l - 1;
-      if (from <= to) splitInterior(runs, t, from, to, spec);
-      if (!lastInside) runs.push_back(makeGridInterval(t, l, l, true));
+// Sorted positions of the first and last bin overlapping the range; first is -1 when none does.
+struct PositionSpan {
+  int32_t first = -1;
+  int32_t last = -1;
+};
+
+PositionSpan overlappingBins(const KeyEdgeTable& table, const FiniteRange& range) {
+  PositionSpan span;
+  for (int32_t pos = 0; pos < kKeyCount; ++pos) {
+    const int32_t key = table.order[pos];
+    const bool overlaps =
+        (table.upper[key] > range.lo || (table.upper[key] == range.lo && table.upper_inclusive[key])) &&
+        (range.hi > table.lower[key] || (table.lower[key] == range.hi && table.lower_inclusive[key]));
+    if (overlaps) {
+      if (span.first < 0) span.first = pos;
+      span.last = pos;
     }
   }
-  if (posInf) runs.push_back(fixedRun(IntervalKind::PosInf, kInf));
+  return span;
+}
 
-  if (valid && lo <= 0 && 0 <= hi) {
-    std::size_t at = runs.size();
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (runs[i].interval.kind == IntervalKind::Finite && containsZero(runs[i].interval)) {
-        axis.zero_index = static_cast<int32_t>(i);
-        break;
-      }
-    }
-    if (axis.zero_index < 0) {
-      for (std::size_t i = 0; i < runs.size(); ++i) {
-        const GridInterval& r = runs[i].interval;
-        if (r.kind == IntervalKind::PosInf || (r.kind == IntervalKind::Finite && r.lower >= 0)) {
-          at = i;
-          break;
-        }
-      }
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), fixedRun(IntervalKind::Finite, 0.0));
-      axis.zero_index = static_cast<int32_t>(at);
+// The finite partitions: a bin sticking out of the range at either end is a partition of its own (an edge),
+// the bins wholly inside are split into at most `steps` runs.
+void appendFinitePartitions(std::vector<GridIntervalRun>& runs, const KeyEdgeTable& table, const FiniteRange& range,
+                            const GridAxisSpec& spec) {
+  const PositionSpan span = overlappingBins(table, range);
+  if (span.first < 0) return;
+  const auto inside = [&](int32_t pos) {
+    const int32_t key = table.order[pos];
+    return table.lower[key] >= range.lo && table.upper[key] <= range.hi;
+  };
+  if (span.first == span.last) {
+    runs.push_back(makeGridInterval(table, span.first, span.first, !inside(span.first)));
+    return;
+  }
+  int32_t from = span.first;
+  if (!inside(span.first)) {
+    runs.push_back(makeGridInterval(table, span.first, span.first, true));
+    from = span.first + 1;
+  }
+  const bool last_inside = inside(span.last);
+  const int32_t to = last_inside ? span.last : span.last - 1;
+  if (from <= to) splitInterior(runs, table, from, to, spec);
+  if (!last_inside) runs.push_back(makeGridInterval(table, span.last, span.last, true));
+}
+
+// Index of the finite partition holding zero; when none does, a [0, 0] partition is inserted before the first
+// partition at or above zero.
+int32_t placeZero(std::vector<GridIntervalRun>& runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].interval.kind == IntervalKind::Finite && containsZero(runs[i].interval)) {
+      return static_cast<int32_t>(i);
     }
   }
+  std::size_t at = runs.size();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const GridInterval& interval = runs[i].interval;
+    if (interval.kind == IntervalKind::PosInf || (interval.kind == IntervalKind::Finite && interval.lower >= 0)) {
+      at = i;
+      break;
+    }
+  }
+  runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), fixedRun(IntervalKind::Finite, 0.0));
+  return static_cast<int32_t>(at);
+}
 
+// The partitions in order, the indices of the infinite ones, and the partition of every key the runs cover.
+void indexPartitions(AxisPartition& axis, const std::vector<GridIntervalRun>& runs, const KeyEdgeTable& table) {
   axis.intervals.reserve(runs.size());
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const GridIntervalRun& run = runs[i];
@@ -178,8 +192,30 @@ AxisPartition buildAxisPartitions(const GridAxisSpec& spec, const KeyEdgeTable& 
     axis.intervals.push_back(run.interval);
     if (run.interval.kind == IntervalKind::NegInf) axis.neg_inf_index = index;
     if (run.interval.kind == IntervalKind::PosInf) axis.pos_inf_index = index;
-    for (int32_t p = run.first_pos; p >= 0 && p <= run.last_pos; ++p) axis.key_partition[t.order[p]] = index;
+    for (int32_t pos = run.first_pos; pos >= 0 && pos <= run.last_pos; ++pos) {
+      axis.key_partition[table.order[pos]] = index;
+    }
   }
+}
+
+}  // namespace
+
+AxisPartition buildAxisPartitions(const GridAxisSpec& spec, const KeyEdgeTable& table, const AxisExtent& extent) {
+  const FiniteRange range = finiteRangeOf(spec, extent);
+  if (isMultiplicative(spec) && !(range.valid && range.lo > 0 && range.hi > range.lo)) {
+    throw std::invalid_argument(
+        "multiplicative scaling requires a strictly positive finite interior with end greater than start");
+  }
+
+  std::vector<GridIntervalRun> runs;
+  if (spec.min == -kInf) runs.push_back(fixedRun(IntervalKind::NegInf, -kInf));
+  if (range.valid) appendFinitePartitions(runs, table, range, spec);
+  if (spec.max == kInf) runs.push_back(fixedRun(IntervalKind::PosInf, kInf));
+
+  AxisPartition axis;
+  for (int32_t& partition : axis.key_partition) partition = -1;
+  if (range.valid && range.lo <= 0 && 0 <= range.hi) axis.zero_index = placeZero(runs);
+  indexPartitions(axis, runs, table);
   return axis;
 }
 
