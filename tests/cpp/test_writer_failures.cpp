@@ -62,22 +62,22 @@ class WriterFailures : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(WriterFailures, OpenNamesThePathAndCloseRepeatsTheStatus) {
+TEST_F(WriterFailures, OpenNamesThePathAndRefusesAFolder) {
   const auto table = oneColumn();
   const std::string missing = (dir_ / "no" / "such" / "out").string();
   const std::string folder = (dir_ / "folder").string();
   struct Row {
     const char* name;
     std::function<void(const std::string&)> write;
-    std::string function, open_logged, open_thrown, close;
+    std::string function, open_logged, open_thrown;
   };
   const std::vector<Row> rows = {
       {"arrow", [&](const std::string& p) { saveArrowToFile(table, p); }, "saveArrowToFile",
-       "Failed to open Arrow file for writing", "Failed to open Arrow file", "Failed to close Arrow file"},
+       "Failed to open Arrow file for writing", "Failed to open Arrow file"},
       {"csv", [&](const std::string& p) { saveArrowToCSV(table, nullptr, p); }, "saveArrowToCSV",
-       "Failed to open CSV file for writing", "Failed to open CSV file", "Failed to close CSV file"},
+       "Failed to open CSV file for writing", "Failed to open CSV file"},
       {"parquet", [&](const std::string& p) { saveArrowToParquet(table, nullptr, p); }, "saveArrowToParquet",
-       "Failed to open Parquet file for writing", "Failed to open Parquet file", "Failed to close Parquet file"},
+       "Failed to open Parquet file for writing", "Failed to open Parquet file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -87,9 +87,9 @@ TEST_F(WriterFailures, OpenNamesThePathAndCloseRepeatsTheStatus) {
     EXPECT_EQ(open.log.rfind(logged, 0), 0u) << open.log;
     EXPECT_GT(open.log.size(), logged.size()) << "the status follows";
 
-    const Failure close = failureOf([&] { row.write(folder); });
-    EXPECT_EQ(close.error.rfind(row.close + ": ", 0), 0u) << close.error;
-    EXPECT_EQ(close.log, "error|" + row.function + "|" + close.error);
+    const Failure onto_folder = failureOf([&] { row.write(folder); });
+    EXPECT_EQ(onto_folder.error, row.open_thrown + ": " + folder);
+    EXPECT_EQ(onto_folder.log.rfind(logged, 0), 0u) << onto_folder.log;
   }
 }
 
