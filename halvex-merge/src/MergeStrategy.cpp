@@ -34,7 +34,7 @@ core::common::HalvexHeader MergeStrategy::mergeHeaders(core::common::HalvexHeade
                                                        const core::common::HalvexHeader& header2) {
   constexpr const char* kFunc = "halvex::merge::MergeStrategy::mergeHeaders";
   HALVEX_LOG_INFO(mergeLogger(), kFunc, "Entering mergeHeaders");
-  const auto sum = [kFunc](uint32_t a, uint32_t b, const char* counter) { return checkedSum(a, b, kFunc, counter); };
+  const auto sum = [&](uint32_t a, uint32_t b, const char* counter) { return checkedSum(a, b, kFunc, counter); };
   header1.trie_count = sum(header1.trie_count, header2.trie_count, "header counter trie_count");
   header1.pos_inf_count = sum(header1.pos_inf_count, header2.pos_inf_count, "header counter pos_inf_count");
   header1.neg_inf_count = sum(header1.neg_inf_count, header2.neg_inf_count, "header counter neg_inf_count");
