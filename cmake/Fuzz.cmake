@@ -1,4 +1,4 @@
-# Each fuzz/fuzz_*.cpp becomes its own libFuzzer executable in <build>/fuzz/.
+# Each fuzz/fuzz_*.cpp becomes its own libFuzzer executable in <build>/fuzz/, linked with every component.
 # `cmake --build <build> --target halvex-fuzz` builds all of them.
 
 file(GLOB HALVEX_FUZZ_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp")
@@ -7,8 +7,9 @@ foreach(source IN LISTS HALVEX_FUZZ_SOURCES)
   get_filename_component(name "${source}" NAME_WE)
   add_executable(${name} "${source}")
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  halvex_link_components(${name} halvex-core-internal halvex-core)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
+  halvex_link_components(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz"
+                                           BUILD_RPATH "${HALVEX_PYARROW_LIBDIR}")
   add_dependencies(halvex-fuzz ${name})
 endforeach()
 if(NOT HALVEX_FUZZ_SOURCES)

@@ -1,8 +1,7 @@
 // libFuzzer target over HalvexReader::read for every configuration byte.
 //
-// Each input is read twice: as a whole buffer (header checks included), and as a payload behind a valid header
-// whose configuration byte comes from the first input byte, so the CRC passes and the payload readers are
-// reached.  A trie that reads back must survive writing and reading again unchanged.
+// Each input is read as the two buffers of FuzzBuffers.h. A trie that reads back must survive writing and reading
+// again unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "FuzzBuffers.h"
 #include "ReaderRoundTrip.h"
 #include "common/Header.h"
 #include "common/Logger.h"
@@ -23,17 +23,7 @@
 
 namespace {
 
-using halvex::core::common::ConfigWire;
 using halvex_fuzz::Bytes;
-
-// Every configuration byte of the table; the compact ones are refused by the reader.
-using halvex::core::common::kConfigWires;
-
-uint8_t wireOf(uint8_t byte) {
-  for (uint8_t w : kConfigWires)
-    if (w == byte) return w;
-  return kConfigWires[byte % sizeof(kConfigWires)];
-}
 
 // A trie that was read is written, read and written again: both byte forms must agree.
 template <class RootT>
@@ -72,14 +62,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  readBuffer(Bytes(data, data + size));
-  if (size == 0) return 0;
-
-  const auto wire = static_cast<ConfigWire>(wireOf(data[0]));
-  Bytes buffer;
-  halvex::core::common::writeHeader(halvex::core::common::makeHeader(wire, 0, 0, 0, 0, 0, 0, 0), buffer);
-  buffer.insert(buffer.end(), data + 1, data + size);
-  halvex::core::common::patchHeader(buffer, size - 1);
-  readBuffer(buffer);
+  halvex_fuzz::forEachBuffer(data, size, readBuffer);
   return 0;
 }

@@ -50,7 +50,7 @@ void validate(HalvexReader& reader, const std::vector<uint8_t>& buffer, int inde
   std::string failure;
   try {
     reader.read(buffer);
-    if (!holdsTrie(reader)) failure = "Malformed payload";
+    if (!holdsTrie(reader)) failure = "Malformed payload: " + core::serdes::payloadFaultText(reader.payloadFault());
   } catch (const std::exception& e) {
     failure = e.what();
   }

@@ -48,9 +48,9 @@ std::unique_ptr<NodeT> mergeNodePair(std::unique_ptr<NodeT> node1, std::unique_p
     // A branch merger's child step sees both nodes.
     NodeT& n1 = *node1;
     NodeT& n2 = *node2;
-    sumInto(n1, n2, lines.where.funcname, [&](std::size_t i, uint32_t a, uint32_t b) { per_slot(i, a, b, n1, n2); });
+    sumInto(n1, n2, [&](std::size_t i, uint32_t a, uint32_t b) { per_slot(i, a, b, n1, n2); });
   } else {
-    sumInto(*node1, *node2, lines.where.funcname, per_slot);
+    sumInto(*node1, *node2, per_slot);
   }
   return node1;
 }

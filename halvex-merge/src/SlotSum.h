@@ -1,30 +1,49 @@
 #pragma once
 // Slot-by-slot sums of two nodes of one type, taken in 64 bits; a sum that does not fit a uint32 count is
-// refused (std::runtime_error "Merged count exceeds 32 bits") instead of wrapping.
+// refused (std::runtime_error "Merged count exceeds 32 bits in <counter>") instead of wrapping.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace halvex::merge {
 
-// Logs on "halvex-merge" and throws std::runtime_error "Merged count exceeds 32 bits".
-[[noreturn]] void countOverflow(const char* where, uint64_t sum);
+// Logs "Merged count exceeds 32 bits in <counter>: <sum>" on "halvex-merge" under `where` and throws
+// std::runtime_error "Merged count exceeds 32 bits in <counter>".
+[[noreturn]] void countOverflow(const char* where, const std::string& counter, uint64_t sum);
 
-inline uint32_t checkedSum(uint32_t a, uint32_t b, const char* where) {
+// A slot sum of sumInto that does not fit; the caller, which knows where the node lies, names the counter.
+struct SlotOverflow : std::runtime_error {
+  SlotOverflow(std::size_t slot_index, uint64_t total)
+      : std::runtime_error("Merged count exceeds 32 bits in slot " + std::to_string(slot_index)),
+        slot(slot_index),
+        sum(total) {}
+  std::size_t slot;
+  uint64_t sum;
+};
+
+// The counter of `slot` in a node at `level` (1 = below the root) of a path of `depth` levels under root slot
+// `root_slot`; `path` holds the slot indexes from the top, `slot` last. A slot at the path's end is a bin.
+std::string slotCounterName(int dims, int level, int depth, std::size_t root_slot, uint64_t path, std::size_t slot);
+
+inline uint32_t checkedSum(uint32_t a, uint32_t b, const char* where, const char* counter) {
   const uint64_t s = uint64_t{a} + b;
-  if (s > UINT32_MAX) countOverflow(where, s);
+  if (s > UINT32_MAX) countOverflow(where, counter, s);
   return static_cast<uint32_t>(s);
 }
 
 // node1 += node2 slot by slot, presence sets united. `before(i, count1, count2)` runs for every slot before its
-// addition (the mergers' per-slot lines).
+// addition (the mergers' per-slot lines). A sum above 32 bits throws SlotOverflow (not logged).
 template <class NodeT, class Before>
-void sumInto(NodeT& node1, const NodeT& node2, const char* where, Before&& before) {
+void sumInto(NodeT& node1, const NodeT& node2, Before&& before) {
   for (std::size_t i = 0; i < NodeT::kSlots; ++i) {
     before(i, node1.counts[i], node2.counts[i]);
-    node1.counts[i] = checkedSum(node1.counts[i], node2.counts[i], where);
+    const uint64_t sum = uint64_t{node1.counts[i]} + node2.counts[i];
+    if (sum > UINT32_MAX) throw SlotOverflow(i, sum);
+    node1.counts[i] = static_cast<uint32_t>(sum);
   }
   if constexpr (NodeT::kHasPresence) {
     for (std::size_t w = 0; w < NodeT::kWords; ++w) node1.presence.words[w] |= node2.presence.words[w];
@@ -32,8 +51,8 @@ void sumInto(NodeT& node1, const NodeT& node2, const char* where, Before&& befor
 }
 
 template <class NodeT>
-void sumInto(NodeT& node1, const NodeT& node2, const char* where) {
-  sumInto(node1, node2, where, [](std::size_t, uint32_t, uint32_t) {});
+void sumInto(NodeT& node1, const NodeT& node2) {
+  sumInto(node1, node2, [](std::size_t, uint32_t, uint32_t) {});
 }
 
 // The child step of a branch-node merger at slot i: children held by both are merged with `merge_children`,

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,11 @@ std::unique_ptr<RootT> mergeRootNodes(InputCursor& in1, InputCursor& in2, Presen
   const auto other = in2.readNode<RootT>();
   presence1 = root->presence;
   presence2 = other->presence;
-  sumInto(*root, *other, "halvex::merge::mergeRootNodes");
+  try {
+    sumInto(*root, *other);
+  } catch (const SlotOverflow& o) {
+    countOverflow("halvex::merge::mergeRootNodes", "root slot " + std::to_string(o.slot), o.sum);
+  }
   return root;
 }
 
@@ -96,8 +101,10 @@ class StreamingMerge : public MergeStrategy {
       const int depth = depthBelow<RootT>(slot);
       if (depth == 0 || !(held1 || held2)) continue;
       using Level1 = typename RootT::child_type;
+      // Path of the level below: the key's top bits in one dimension, empty below a two- to four-dimensional slot.
+      const uint64_t path = kTrieDims<RootT> == 1 ? slot : 0;
       if (held1 && held2)
-        mergeSubtree<Level1>(in1, in2, 1, depth, output);
+        mergeSubtree<Level1>(in1, in2, {1, depth, slot, path}, output);
       else
         copySubtree<Level1>(held1 ? in1 : in2, 1, depth, output);
     }
@@ -138,35 +145,54 @@ class StreamingMerge : public MergeStrategy {
     }
   }
 
-  // The nodes at `level` of both inputs merged, then the union of their slots walked down to `depth`.
+  // Where a merged node lies: its level (1 = below the root), the levels of its path, the root slot above it
+  // and the slot indexes on the way down to it (see slotCounterName).
+  struct Place {
+    int level;
+    int depth;
+    std::size_t root_slot;
+    uint64_t path;
+  };
+
+  // The nodes at `at.level` of both inputs merged, then the union of their slots walked down to `at.depth`.
   template <class NodeT>
-  void mergeSubtree(InputCursor& in1, InputCursor& in2, int level, int depth, std::vector<uint8_t>& output) {
+  void mergeSubtree(InputCursor& in1, InputCursor& in2, const Place& at, std::vector<uint8_t>& output) {
     auto node1 = in1.readNode<NodeT>();
     auto node2 = in2.readNode<NodeT>();
     if constexpr (NodeT::kHasChildren) {
       const auto presence1 = node1->presence;
       const auto presence2 = node2->presence;
-      writeMerged(std::move(node1), std::move(node2), output);
-      if (level < depth) {
+      writeMerged(std::move(node1), std::move(node2), at, output);
+      if (at.level < at.depth) {
         PresenceBits<NodeT::kSlots> either;
         for (std::size_t w = 0; w < NodeT::kWords; ++w) either.words[w] = presence1.words[w] | presence2.words[w];
         using Child = typename NodeT::child_type;
         forEachSet(either, [&](std::size_t i) {
           const bool held1 = presence1.test(i), held2 = presence2.test(i);
           if (held1 && held2)
-            mergeSubtree<Child>(in1, in2, level + 1, depth, output);
+            mergeSubtree<Child>(in1, in2, {at.level + 1, at.depth, at.root_slot, (at.path << kSlotBits<NodeT>) | i},
+                                output);
           else
-            copySubtree<Child>(held1 ? in1 : in2, level + 1, depth, output);
+            copySubtree<Child>(held1 ? in1 : in2, at.level + 1, at.depth, output);
         });
       }
     } else {
-      writeMerged(std::move(node1), std::move(node2), output);
+      writeMerged(std::move(node1), std::move(node2), at, output);
     }
   }
 
   template <class NodeT>
-  void writeMerged(std::unique_ptr<NodeT> node1, std::unique_ptr<NodeT> node2, std::vector<uint8_t>& output) {
-    const auto merged = self().mergeNodes(std::move(node1), std::move(node2));
+  void writeMerged(std::unique_ptr<NodeT> node1, std::unique_ptr<NodeT> node2, const Place& at,
+                   std::vector<uint8_t>& output) {
+    std::unique_ptr<NodeT> merged;
+    try {
+      merged = self().mergeNodes(std::move(node1), std::move(node2));
+    } catch (const SlotOverflow& o) {
+      countOverflow("halvex::merge::StreamingMerge::writeMerged",
+                    slotCounterName(kTrieDims<RootT>, at.level, at.depth, at.root_slot,
+                                    (at.path << kSlotBits<NodeT>) | o.slot, o.slot),
+                    o.sum);
+    }
     core::serdes::writeNodeRecord(*merged, output);
   }
 };

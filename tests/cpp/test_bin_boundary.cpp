@@ -205,9 +205,20 @@ TEST(BinListing, PayloadCutShortIsRefusedNeverListedInPart) {
         EXPECT_EQ(std::string(e.what()).rfind("Damaged payload: ", 0), 0u) << e.what();
       }
     }
+    // Without its end marker only a two-dimensional payload stands, as in the reader.
     const auto whole = listQuietly(buffer);
     auto noMarker = payload_test::prefix(buffer, buffer.size() - 4);
-    EXPECT_EQ(listQuietly(noMarker).cloneBins()->index(), whole.bins.index());
+    if (c.alternative == 1) {
+      EXPECT_EQ(listQuietly(noMarker).cloneBins()->index(), whole.bins.index());
+    } else {
+      try {
+        listQuietly(noMarker);
+        ADD_FAILURE() << "listed a payload without its end marker";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Damaged payload: Insufficient data for end marker. (end marker at byte " +
+                                             std::to_string(buffer.size() - 4) + ")");
+      }
+    }
   }
 }
 
@@ -232,32 +243,44 @@ TEST(BinListing, MalformedRecordsAreRefused) {
   }
 }
 
-TEST(BinListing, PresentSlotsAreListedWhateverTheirCountAndCountsStayUnsigned) {
+TEST(BinListing, PresentSlotsAreListedWithTheirCountsUnsignedAndZeroCountsRefused) {
   // Hand-made record bytes: a 1DxT root with slot 64 present, its level node with slots 0, 1 and 31 present and
-  // counts 0, 2^32 - 1 and 2^31.
-  std::vector<uint8_t> buffer;
-  halvex::core::common::writeHeader(halvex::core::common::makeHeader(ConfigWire::Config_1D_Tiny, 0, 0, 0, 0, 0, 0, 0),
-                                    buffer);
-  payload_test::append(buffer, payload_test::presenceBytes(4, {64}));
-  payload_test::append(buffer, {1, 1});  // width 1, one count of 1
-  payload_test::append(buffer, payload_test::presenceBytes(1, {0, 1, 31}));
-  const uint32_t counts[] = {0u, 0xFFFFFFFFu, 0x80000000u};
-  std::vector<uint8_t> block = {32};
-  for (uint32_t c : counts)
-    for (int b = 0; b < 4; ++b) block.push_back(static_cast<uint8_t>(c >> (8 * b)));
-  payload_test::append(buffer, block);
-  halvex::core::common::patchHeader(buffer, buffer.size() - 49);
+  // counts 2^32 - 1, 2^31 and `first`.
+  const auto make = [](uint32_t first) {
+    std::vector<uint8_t> buffer;
+    halvex::core::common::writeHeader(
+        halvex::core::common::makeHeader(ConfigWire::Config_1D_Tiny, 0, 0, 0, 0, 0, 0, 0), buffer);
+    payload_test::append(buffer, payload_test::presenceBytes(4, {64}));
+    payload_test::append(buffer, {1, 1});  // width 1, one count of 1
+    payload_test::append(buffer, payload_test::presenceBytes(1, {0, 1, 31}));
+    const uint32_t counts[] = {first, 0xFFFFFFFFu, 0x80000000u};
+    std::vector<uint8_t> block = {32};
+    for (uint32_t c : counts)
+      for (int b = 0; b < 4; ++b) block.push_back(static_cast<uint8_t>(c >> (8 * b)));
+    payload_test::append(buffer, block);
+    payload_test::append(buffer, {0xFF, 0xFF, 0xFF, 0xFF});
+    halvex::core::common::patchHeader(buffer, buffer.size() - 49);
+    return buffer;
+  };
 
-  const auto result = listQuietly(buffer);
+  const auto result = listQuietly(make(7));
   const auto& bins = std::get<0>(result.bins);
   ASSERT_EQ(bins.size(), 3u);
   const auto table = buildValueTable(13);
   const uint32_t keys[] = {64u << 5, (64u << 5) | 1u, (64u << 5) | 31u};
+  const uint32_t counts[] = {7u, 0xFFFFFFFFu, 0x80000000u};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(bins[i].count, counts[i]);
     const auto b = lookupBin(decodeKey(static_cast<int>(keys[i]), 13), table);
     EXPECT_EQ(bins[i].x_min, b.first);
     EXPECT_EQ(bins[i].x_max, b.second);
+  }
+  // A present slot with count 0 is a record the reader refuses: no row that no input had.
+  try {
+    listQuietly(make(0));
+    ADD_FAILURE() << "listed a present slot with count 0";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Damaged payload: Present slot with zero count in node record. (node record at byte 83)");
   }
 }
 

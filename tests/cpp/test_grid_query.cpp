@@ -216,15 +216,18 @@ TEST(GridQuery, RefusedBuffersAndDamagedPayloads) {
       EXPECT_STREQ(e.what(), "Unsupported dimensions or bit length.");
     }
   }
-  // A payload cut inside its root record reads back as a null root: no cells, no extents.
+  // A payload cut inside its root record reads back as a null root: refused, never answered with zero counts.
   auto root = makeZeroNode<Root3DxP>();
   precise_test::addRow<3>(*root, {2.0, 3.0, 4.0});
   std::vector<uint8_t> buffer = precise_test::bufferOf<3>(*root);
   buffer.resize(49 + 100);
   const GridQuery query(buffer);
   const GridAxisSpec all{-kInf, kInf, 3};
-  const GridResult r = query.getGrid({all, all, {1.0, 5.0, 2}}, 1000);
-  EXPECT_EQ(r.axis_intervals[0].size(), 2u);
-  EXPECT_EQ(r.counts, std::vector<uint64_t>(r.counts.size(), 0));
+  try {
+    (void)query.getGrid({all, all, {1.0, 5.0, 2}}, 1000);
+    ADD_FAILURE() << "a damaged payload was answered";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Trie node not initialized.");
+  }
   EXPECT_FALSE(query.extents().has_value[2]);
 }

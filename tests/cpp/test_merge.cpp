@@ -225,12 +225,23 @@ TYPED_TEST(MergeConfig, SumAbove32BitsIsRefused) {
       {bufferOf<C>({}, {0, 0, UINT32_MAX}), bufferOf<C>({}, {0, 0, 1})},
       {bufferOf<C>({}, {UINT32_MAX, 0, 0}), bufferOf<C>({}, {1, 0, 0})},
   };
-  for (const auto& [lhs, rhs] : cases) {
+  // Each refusal names its counter.
+  const std::string below = kTrieDims<typename C::Root> == 1 ? "" : " below root slot " + std::to_string(path[0]);
+  const std::vector<std::string> names = {"root slot " + std::to_string(path[0]),
+                                          std::string(kTrieDims<typename C::Root> == 1 ? "bin of key " : "bin of path "),
+                                          "header counter nan_count", "header counter trie_count"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
     try {
-      (void)strategyMerge<C>(lhs, rhs);
+      (void)strategyMerge<C>(cases[i].first, cases[i].second);
       ADD_FAILURE() << "merged";
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Merged count exceeds 32 bits");
+      const std::string what = e.what(), expected = "Merged count exceeds 32 bits in " + names[i];
+      if (i == 1) {
+        EXPECT_EQ(what.rfind(expected, 0), 0u) << what;
+        EXPECT_EQ(what.substr(what.size() - below.size()), below) << what;
+      } else {
+        EXPECT_EQ(what, expected);
+      }
     }
   }
   // The largest count itself merges with an empty side.
@@ -266,14 +277,12 @@ TEST(MergeStrictRead, DamagedRecordIsRefusedWithItsReason) {
       {"root presence cut", 20, {},
        "Malformed Halvex buffer 1 at offset 49: Buffer underflow when attempting to deserialize compact BooleanArray."},
   };
-  // An empty root still carries a valid width byte.
-  auto empty = bufferOf<C>({});
-  empty[49 + 32] = 0;
-  try {
-    (void)strategyMerge<C>(good, empty);
-    ADD_FAILURE() << "empty root with width 0: merged";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Malformed Halvex buffer 2 at offset 49: Invalid count width 0 in count block.");
+  // A root without present slots takes any width byte, as in the reader: the merge accepts what it reads.
+  for (const uint8_t width : {0, 33, 255}) {
+    auto empty = bufferOf<C>({});
+    empty[49 + 32] = width;
+    EXPECT_EQ(halvex::merge::mergeHalvex(good, empty), good) << "width " << int{width};
+    EXPECT_EQ(halvex::merge::mergeHalvex(empty, empty), bufferOf<C>({})) << "width " << int{width};
   }
   for (const Damage& d : table) {
     auto bad = good;
@@ -346,8 +355,11 @@ TEST(MergeDriver, RefusalsNameTheBufferAtFault) {
       {"short buffer 2", b2, std::vector<uint8_t>(b2.begin(), b2.begin() + 48),
        "Invalid Halvex buffer 2: Buffer too small to contain Halvex header",
        "Failed to read buffer 2: Buffer too small to contain Halvex header"},
-      {"payload without trie", empty_trie, b2, "Invalid Halvex buffer 1: Malformed payload",
-       "Failed to read buffer 1: Malformed payload"},
+      {"payload without trie", empty_trie, b2,
+       "Invalid Halvex buffer 1: Malformed payload: Buffer underflow when attempting to deserialize compact "
+       "BooleanArray. (node record at byte 49)",
+       "Failed to read buffer 1: Malformed payload: Buffer underflow when attempting to deserialize compact "
+       "BooleanArray. (node record at byte 49)"},
   };
   for (const Row& row : table) {
     LogCapture capture(halvex::merge::mergeLogger(), "%l %v");

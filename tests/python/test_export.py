@@ -137,15 +137,29 @@ def test_parquet_row_groups_and_large_unsigned_counts(tmp_path):
     assert csv.read_bytes().startswith(preamble(specials))
 
 
-def test_leaf_counts_of_2_31_and_more_and_zero_counts_are_listed(tmp_path):
-    # One root slot, three leaves: counts 0, 2^31 and 2^32 - 1.
-    payload = node_bytes(256, {3: 1}) + node_bytes(256, {0: 0, 7: 2**31, 255: 2**32 - 1})
+def test_leaf_counts_of_2_31_and_more_are_listed(tmp_path):
+    # One root slot, two leaves: counts 2^31 and 2^32 - 1.
+    payload = node_bytes(256, {3: 1}) + node_bytes(256, {7: 2**31, 255: 2**32 - 1})
     buffer = make_buffer(0x01, payload)
     path = tmp_path / "bins.arrow"
     pyhalvex.export_tree(buffer, str(path))
     got = rows(read_back(str(path), pyhalvex.ARROW, 1), 1)
-    assert [c for _, _, c in got] == [0, 2**31, 2**32 - 1]
+    assert [c for _, _, c in got] == [2**31, 2**32 - 1]
     assert_same_bins(got, listing(buffer))
+
+
+def test_export_refuses_what_read_refuses(tmp_path):
+    # A present leaf with count 0, and one extra presence bit in a generated buffer: the reader rebuilds no trie
+    # (type -1), so the export writes no row that no input had.
+    zero = make_buffer(0x01, node_bytes(256, {3: 1}) + node_bytes(256, {0: 0, 7: 5}))
+    extra = bytearray(pyhalvex.generate_1DxT(pyhalvex.buildQuenArray(np.array([2.0, 2.0, 2.0]))))
+    leaf = 49 + 32 + 2  # the leaf's presence word follows the root's four words and its two-byte count block
+    extra[leaf + 3] |= 0x80  # slot 31 beside slot 0, the one slot present
+    for buffer in (zero, bytes(extra)):
+        assert pyhalvex.read(buffer).type == -1
+        with pytest.raises(RuntimeError, match="^Damaged payload: "):
+            pyhalvex.export_tree(buffer, str(tmp_path / "bins.arrow"))
+        assert not (tmp_path / "bins.arrow").exists()
 
 
 def test_special_values_only_give_zero_rows_with_their_counts(tmp_path):

@@ -149,7 +149,9 @@ REFUSALS = [
     ("compact buffer 1", lambda b2, b3: (with_config(b3, 0x22), b3), "Invalid Halvex buffer 1: Unsupported Halvex format"),
     ("short buffer 2", lambda b2, b3: (b2, b2[:48]),
      "Invalid Halvex buffer 2: Buffer too small to contain Halvex header"),
-    ("cut payload", lambda b2, b3: (b2[:-40], b2), "Invalid Halvex buffer 1: Malformed payload"),
+    ("cut payload", lambda b2, b3: (b2[:-40], b2),
+     "Invalid Halvex buffer 1: Malformed payload: Buffer underflow when attempting to deserialize compact "
+     "BooleanArray. (node record at byte 25457)"),
     ("bad magic", lambda b2, b3: (b2, b"XXXX" + b2[4:]), "Invalid Halvex buffer 2: Invalid Halvex magic bytes"),
 ]
 

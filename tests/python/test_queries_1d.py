@@ -197,3 +197,28 @@ def test_top_k_stops_at_the_target():
     buffer = one_d([100.0] + [10.0] * 5 + [1.0] * 4)
     assert [(r.lower_bound, r.count) for r in pyhalvex.TopK(buffer).top_k(25)] == [(100.0, 1), (10.0, 5)]
     assert [r.count for r in pyhalvex.TopK(buffer).top_k(5)] == [1]
+
+
+@pytest.mark.parametrize("generate, root_words", [(pyhalvex.generate_1DxT, 4), (pyhalvex.generate_1DxF, 4)])
+@pytest.mark.parametrize("root_count", [1, 2, 7])
+def test_root_counts_that_disagree_with_the_leaves_keep_answers_in_range(generate, root_words, root_count):
+    # Six values in one root slot; the root's count (6, width 3) is rewritten to another non-zero count, which
+    # the reader accepts: totals come from the leaves the walk visits, never from the root.
+    values = np.array([100.0, 100.5, 101.0, 101.5, 102.0, 102.5])
+    good = one_d(values, generate)
+    width_at = 49 + 8 * root_words
+    assert good[width_at:width_at + 2] == bytes([3, 6])
+    damaged = bytearray(good)
+    damaged[width_at + 1] = root_count
+    damaged = bytes(damaged)
+    assert pyhalvex.read(damaged).type != -1
+    cdf, healthy = pyhalvex.CDF(damaged), pyhalvex.CDF(good)
+    points = [-math.inf, 50.0, 100.0, 100.7, 101.2, 101.9, 102.3, 103.0, 110.0, math.inf]
+    for interpolate in (False, True):
+        got = [cdf.get_cdf(x, interpolate) for x in points]
+        assert got == [healthy.get_cdf(x, interpolate) for x in points]
+        assert all(0.0 <= v <= 1.0 for v in got) and got == sorted(got)
+    percentile, healthy = pyhalvex.Percentile(damaged), pyhalvex.Percentile(good)
+    for p in (0.001, 50.0, 99.999):
+        assert percentile.get_percentile(p) == healthy.get_percentile(p)
+        assert 64.0 <= percentile.get_percentile(p) <= 128.0

@@ -80,9 +80,10 @@ CASES = [
      "Invalid trie node type for 3D bounding box."),
     ("2DxP", lambda b: hx.BoundingBox(b).get_counts(None), RuntimeError, "box must not be None"),
     ("3DxP", lambda b: hx.BoundingBox(b).get_counts_3d(None), RuntimeError, "box must not be None"),
-    # the grid answers a damaged payload with empty cells instead
-    ("3DxP cut", lambda b: hx.GridQuery(b).get_grid([ok(), ok(), ok()], 0), ValueError,
-     "max_cells must be greater than 0"),
+    # the grid refuses a damaged payload as the box does, before it looks at the axes
+    ("3DxP cut", lambda b: hx.GridQuery(b).get_grid([ok(), ok(), ok()]), RuntimeError, "Trie node not initialized."),
+    ("3DxP cut", lambda b: hx.GridQuery(b).get_grid([ok(), ok(), ok()], 0), RuntimeError,
+     "Trie node not initialized."),
 ]
 
 

@@ -23,7 +23,8 @@ void HalvexReader::read(const std::vector<uint8_t>& buffer) {
       static_assert(std::is_same_v<std::variant_alternative_t<Row::kAlternative, HalvexType>,
                                    std::unique_ptr<typename Row::Root>>,
                     "the row's alternative holds its root type");
-      trie_.template emplace<Row::kAlternative>(Row::read(buffer, position));
+      payload_fault_ = {};
+      trie_.template emplace<Row::kAlternative>(Row::read(buffer, position, &payload_fault_));
       rebuilt = true;
     }
   });

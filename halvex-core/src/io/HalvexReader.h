@@ -9,6 +9,7 @@
 
 #include "common/Header.h"
 #include "serdes/NodeTypes.h"
+#include "serdes/PayloadCursor.h"
 
 namespace halvex::core::io {
 
@@ -39,11 +40,15 @@ class HalvexReader {
   // Moves the trie out; the reader keeps the same alternative with a null root.
   HalvexType takeTrie() { return std::move(trie_); }
 
+  // Why the last read left a null root (the first fatal payload error and its offset); kNone otherwise.
+  const serdes::PayloadFault& payloadFault() const { return payload_fault_; }
+
  private:
   int32_t dims_ = 0;
   int32_t bit_length_ = 0;
   common::HalvexHeader header_;
   HalvexType trie_;
+  serdes::PayloadFault payload_fault_;
 };
 
 }  // namespace halvex::core::io

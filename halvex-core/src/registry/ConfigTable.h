@@ -79,11 +79,15 @@ struct FastCodec {
 
 using PayloadBytes = std::vector<uint8_t>;
 
-// Whole payload of a root: reader (null on malformed input, logged) and writer (subtrees and end marker).
-template <class RootT, std::unique_ptr<RootT> (*Read)(const PayloadBytes&, size_t&),
+// Whole payload of a root: reader (null on malformed input, logged; `fault` then names the first fatal error)
+// and writer (subtrees and end marker).
+template <class RootT, std::unique_ptr<RootT> (*Read)(const PayloadBytes&, size_t&, serdes::PayloadFault*),
           void (*Write)(const RootT&, PayloadBytes&, bool)>
 struct PayloadIO {
-  static std::unique_ptr<RootT> read(const PayloadBytes& buffer, size_t& position) { return Read(buffer, position); }
+  static std::unique_ptr<RootT> read(const PayloadBytes& buffer, size_t& position,
+                                     serdes::PayloadFault* fault = nullptr) {
+    return Read(buffer, position, fault);
+  }
   static void write(const RootT& root, PayloadBytes& out) { Write(root, out, true); }
 };
 
@@ -110,8 +114,8 @@ struct WriteOnly {
   static constexpr std::size_t kAlternative = 0;
 };
 
-inline std::unique_ptr<TrieNode13> readWhole1DxT(const PayloadBytes& b, size_t& p) {
-  return deserialize_1DxT(b, p, true);
+inline std::unique_ptr<TrieNode13> readWhole1DxT(const PayloadBytes& b, size_t& p, serdes::PayloadFault* fault) {
+  return deserialize_1DxT(b, p, true, fault);
 }
 
 template <uint8_t Wire>

@@ -24,20 +24,21 @@
 
 namespace halvex::core::serdes {
 
-enum class EndMarkerPolicy : uint8_t {
-  kRequired,        // a missing or wrong end marker gives a null root
-  kRequiredLogged,  // the same, logged once more under the reader's name
-  kKeepRoot,        // logged under the reader's name; the root is kept
+// How a missing or wrong end marker is logged; whether the root is kept is endMarkerRequired's (PayloadCursor.h).
+enum class EndMarkerLog : uint8_t {
+  kQuiet,     // the marker's own line only (the root is not kept)
+  kRepeated,  // the same, logged once more under the reader's name
+  kNotFound,  // "End of file marker not found" under the reader's name (the two-dimensional readers keep the root)
 };
 
 struct PayloadPolicy {
-  EndMarkerPolicy end;
+  EndMarkerLog end;
   const char* name;           // the root reader, for the end-marker line
   const char* child_log[2];   // readers of levels 0 and 1 that log a child they could not read; nullptr: silent
 };
 
 // Three and four dimensions: failures are logged by the records alone; a missing end marker gives no root.
-inline constexpr PayloadPolicy kSilentPolicy{EndMarkerPolicy::kRequired, "", {nullptr, nullptr}};
+inline constexpr PayloadPolicy kSilentPolicy{EndMarkerLog::kQuiet, "", {nullptr, nullptr}};
 
 // Reads the node at `level` (0 = root) and, with `with_children` and unless the path ends here (`level ==
 // last`), the subtree of each present slot in ascending order. Below a two- to four-dimensional root each slot
@@ -62,6 +63,7 @@ std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, NodePool& pool, const Pay
         }
       }
       if (log_name && cursor.atEnd()) {
+        cursor.noteFault(PayloadError::kPresenceTruncated, cursor.position());
         HALVEX_LOG_ERROR(common::coreLogger(), log_name, "Buffer underflow when attempting to deserialize children.");
         return nullptr;
       }
@@ -88,30 +90,28 @@ std::unique_ptr<NodeT> readLevelTree(const std::vector<uint8_t>& buffer, size_t&
   return node;
 }
 
-// A whole payload: the root, every subtree, then the end marker as the policy says.
+// A whole payload: the root, every subtree, then the end marker as endMarkerRequired says, logged as the policy
+// says. On a null root `fault` (when given) receives the first fatal error.
 template <int Dims, class Root>
 std::unique_ptr<Root> readPayloadTree(const std::vector<uint8_t>& buffer, size_t& position,
-                                      const PayloadPolicy& policy) {
+                                      const PayloadPolicy& policy, PayloadFault* fault = nullptr) {
   PayloadCursor cursor(buffer, position);
   NodePool pool;
   auto root = readTree<Dims, Root>(cursor, pool, policy, 0, Dims == 1 ? chainLevels<Root>() - 1 : -1, true);
   position = cursor.position();
-  if (!root) return nullptr;
-  const PayloadError e = cursor.readEndMarker();
-  position = cursor.position();
-  if (e == PayloadError::kNone) return root;
-  logPayloadError(e, cursor.detail());
-  switch (policy.end) {
-    case EndMarkerPolicy::kRequired:
-      return nullptr;
-    case EndMarkerPolicy::kRequiredLogged:
+  if (root) {
+    const PayloadError e = cursor.readEndMarker();
+    position = cursor.position();
+    if (e == PayloadError::kNone) return root;
+    logPayloadError(e, cursor.detail());
+    if (policy.end == EndMarkerLog::kRepeated)
       HALVEX_LOG_ERROR(common::coreLogger(), policy.name,
                        "NODE DESERIALIZATION ERROR : End marker not found at expected position.");
-      return nullptr;
-    case EndMarkerPolicy::kKeepRoot:
+    if (policy.end == EndMarkerLog::kNotFound)
       HALVEX_LOG_ERROR(common::coreLogger(), policy.name, "End of file marker not found");
-      return root;
+    if (!endMarkerRequired(Dims)) return root;
   }
+  if (fault) *fault = cursor.fault();
   return nullptr;
 }
 

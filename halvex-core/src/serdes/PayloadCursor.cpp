@@ -20,6 +20,13 @@ std::string payloadErrorText(PayloadError e, uint32_t detail) {
   return {};
 }
 
+std::string payloadFaultText(const PayloadFault& fault) {
+  const bool marker =
+      fault.error == PayloadError::kEndMarkerTruncated || fault.error == PayloadError::kEndMarkerWrong;
+  return fmt::format("{} ({} at byte {})", payloadErrorText(fault.error, fault.detail),
+                     marker ? "end marker" : "node record", fault.offset);
+}
+
 const char* payloadErrorSource(PayloadError e) {
   switch (e) {
     case PayloadError::kPresenceTruncated: return "deserializeCompactBooleanArray";

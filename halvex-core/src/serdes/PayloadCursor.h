@@ -38,12 +38,27 @@ enum class PayloadError : uint8_t {
   kEndMarkerWrong,       // the four bytes are not FF FF FF FF
 };
 
+// What every consumer of a payload accepts (the reader, the bin listing and the merge): a node record whose read
+// is not fatal (a node without present slots takes any width byte, and may end the buffer without one), and
+// after the root's subtree the end marker, which a two-dimensional payload may lack. Bytes after it are ignored.
+//
 // True when the read cannot go on (every error except kNoCountBlock).
 constexpr bool isFatal(PayloadError e) noexcept { return e != PayloadError::kNone && e != PayloadError::kNoCountBlock; }
+// Whether a payload of `dims` dimensions needs its end marker (the two-dimensional readers keep the root).
+constexpr bool endMarkerRequired(int dims) noexcept { return dims != 2; }
+
+// The first fatal error of a payload read and the byte where the record or end marker it belongs to starts.
+struct PayloadFault {
+  PayloadError error = PayloadError::kNone;
+  uint32_t detail = 0;
+  size_t offset = 0;
+};
 
 // The log text of an error with its detail, and the name of the primitive it comes from.
 std::string payloadErrorText(PayloadError e, uint32_t detail);
 const char* payloadErrorSource(PayloadError e);
+// "<error text> (node record at byte <offset>)", or "end marker" for the end-marker errors.
+std::string payloadFaultText(const PayloadFault& fault);
 
 // A node record read without a node: presence words and the count of every slot (0 where absent).
 template <std::size_t N>
@@ -63,20 +78,33 @@ class PayloadCursor {
   bool atEnd() const { return position_ >= buffer_.size(); }
   // Detail of the last error (count width, value index), 0 otherwise.
   uint32_t detail() const { return detail_; }
+  // The first fatal error of a record or end-marker read, with the offset of what was being read.
+  const PayloadFault& fault() const { return fault_; }
+  // Records a fault found by the caller (the first one is kept).
+  void noteFault(PayloadError e, size_t offset) {
+    if (fault_.error == PayloadError::kNone) fault_ = {e, detail_, offset};
+  }
 
   // One record into a node or a view: presence words, then the count block. Every count is written, absent
   // slots with 0, unless `counts_zeroed` says the node's counts are zero already: then only present ones are.
   template <class NodeT>
   PayloadError readRecord(NodeT& node, bool counts_zeroed = false) {
+    const size_t start = position_;
     uint64_t words[NodeT::kWords];
     const PayloadError e = readRecordParts<NodeT::kSlots, NodeT::kWords>(words, node.counts, counts_zeroed);
-    if (isFatal(e)) return e;
+    if (isFatal(e)) {
+      noteFault(e, start);
+      return e;
+    }
     if constexpr (NodeT::kHasPresence) std::copy(words, words + NodeT::kWords, node.presence.words);
     return e;
   }
   template <std::size_t N>
   PayloadError readRecord(NodeRecordView<N>& view) {
-    return readRecordParts<N, NodeRecordView<N>::kWords>(view.words, view.counts, false);
+    const size_t start = position_;
+    const PayloadError e = readRecordParts<N, NodeRecordView<N>::kWords>(view.words, view.counts, false);
+    if (isFatal(e)) noteFault(e, start);
+    return e;
   }
 
   // `count` presence words; kPresenceTruncated when the buffer runs out (the words before it are consumed).
@@ -101,9 +129,17 @@ class PayloadCursor {
 
   // The end marker; the position moves past it only when it is there.
   PayloadError readEndMarker() {
-    if (position_ > buffer_.size() || buffer_.size() - position_ < 4) return PayloadError::kEndMarkerTruncated;
-    for (size_t i = 0; i < 4; ++i)
-      if (buffer_[position_ + i] != 0xFF) return PayloadError::kEndMarkerWrong;
+    detail_ = 0;
+    if (position_ > buffer_.size() || buffer_.size() - position_ < 4) {
+      noteFault(PayloadError::kEndMarkerTruncated, position_);
+      return PayloadError::kEndMarkerTruncated;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      if (buffer_[position_ + i] != 0xFF) {
+        noteFault(PayloadError::kEndMarkerWrong, position_);
+        return PayloadError::kEndMarkerWrong;
+      }
+    }
     position_ += 4;
     return PayloadError::kNone;
   }
@@ -221,6 +257,7 @@ class PayloadCursor {
   const std::vector<uint8_t>& buffer_;
   size_t position_;
   uint32_t detail_ = 0;
+  PayloadFault fault_;
 };
 
 }  // namespace halvex::core::serdes

@@ -31,7 +31,7 @@ class BinBoundary {
   explicit BinBoundary(std::vector<uint8_t> buffer);
 
   // One call per object. Throws std::runtime_error for an empty buffer, a refused configuration and a payload
-  // that ends early or holds a malformed record (nothing is listed then).
+  // the reader refuses (nothing is listed then).
   BinBoundaryResult generateBinBoundaries();
 
   std::vector<Bin1D> buildBinBoundaries1DxT();

@@ -26,9 +26,9 @@ using core::serdes::NodeRecordView;
 using core::serdes::PayloadCursor;
 using core::serdes::PayloadError;
 
-// Reads node records through the payload cursor and refuses a payload that ends inside one or holds a
-// malformed record: a listing never stops half way (the caller would export what it has as if it were the
-// whole buffer).
+// Reads node records through the payload cursor and refuses what the reader refuses (PayloadCursor.h): a
+// payload that ends inside a record, holds a malformed one or lacks a required end marker. A listing never stops
+// half way (the caller would export what it has as if it were the whole buffer).
 class PayloadWalk {
  public:
   PayloadWalk(const std::vector<uint8_t>& buffer, uint64_t& cursor)
@@ -37,21 +37,22 @@ class PayloadWalk {
   PayloadWalk(const PayloadWalk&) = delete;
   PayloadWalk& operator=(const PayloadWalk&) = delete;
 
+  // A record without present slots holds no bin; a present slot has a count above 0.
   template <std::size_t N>
   void readNode(NodeRecordView<N>& node) {
-    const std::size_t at = reader_.position();
-    switch (const PayloadError e = reader_.readRecord(node)) {
-      case PayloadError::kNone:
-      case PayloadError::kZeroCount:     // present slots are listed whatever their count
-      case PayloadError::kNoCountBlock:  // no present slot: the record holds no bin
-        return;
-      default:
-        throw std::runtime_error("Damaged payload: " + core::serdes::payloadErrorText(e, reader_.detail()) +
-                                 " (node record at byte " + std::to_string(at) + ")");
-    }
+    if (core::serdes::isFatal(reader_.readRecord(node))) refuse();
+  }
+
+  // After the root's subtree.
+  void finish(int dims) {
+    if (core::serdes::endMarkerRequired(dims) && reader_.readEndMarker() != PayloadError::kNone) refuse();
   }
 
  private:
+  [[noreturn]] void refuse() const {
+    throw std::runtime_error("Damaged payload: " + core::serdes::payloadFaultText(reader_.fault()));
+  }
+
   uint64_t& cursor_;
   PayloadCursor reader_;
 };
@@ -139,6 +140,7 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
       }
     }
   }
+  walk.finish(Row::kDims);
   return out;
 }
 

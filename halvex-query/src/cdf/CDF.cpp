@@ -29,7 +29,7 @@ double CDF::getCDF(double value, bool interpolate) const {
 template <class Root>
 double CDF::computeCDF(const Root& root, double value, bool interpolate) const {
   const auto& h = frame_.header;
-  const uint64_t total = common::rootTotal(root, h);
+  const uint64_t total = common::binTotal(root, h);
   if (total == 0) return 0.0;
   const double denominator = static_cast<double>(total);
   if (value == kInf) return 1.0;

@@ -70,13 +70,13 @@ bool walkDown(const Bins& bins, Zeros&& zeros, Visit&& visit) {
   return !zerosDone && zeros();
 }
 
-// Sum of the root's slot counts plus the four infinite and zero counts of the header, without wrapping.
+// Sum of the leaf counts that the walks visit plus the four infinite and zero counts of the header, without
+// wrapping. On a buffer the generators wrote it equals the root's slot counts; on a damaged one the root may
+// disagree with its leaves, and a total from the root would put answers outside [0, 1] or outside the bins.
 template <class Root>
-uint64_t rootTotal(const Root& root, const core::common::HalvexHeader& header) {
-  uint64_t total = uint64_t{header.neg_inf_count} + header.pos_inf_count + header.pos_zero_count +
-                   header.neg_zero_count;
-  for (uint32_t c : root.counts) total += c;
-  return total;
+uint64_t binTotal(const Root& root, const core::common::HalvexHeader& header) {
+  return leafTotal(root) + header.neg_inf_count + header.pos_inf_count + header.pos_zero_count +
+         header.neg_zero_count;
 }
 
 }  // namespace halvex::query::common

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/QueryFrame.h"
+
 namespace halvex::query::grid {
 
 namespace {
@@ -39,6 +41,8 @@ void GridQuery::ensureExtents() const {
 }
 
 GridResult GridQuery::getGrid(const std::vector<GridAxisSpec>& axes, uint64_t max_cells) const {
+  // A payload the reader refused has no counts to answer with.
+  if (!common::hasTrie(trie_)) throw std::runtime_error(common::kTrieNotInitialized);
   if (!supported()) throw std::runtime_error("Unsupported dimensions or bit length.");
   validateAxes(axes, dims_, max_cells);
   bool needExtents = false;

@@ -32,7 +32,8 @@ class GridQuery {
   // Reads the buffer (the reader's exceptions pass through) and takes over its trie; nothing is walked yet.
   explicit GridQuery(std::vector<uint8_t> buffer);
 
-  // std::runtime_error "Unsupported dimensions or bit length." on buffers other than 2DxP, 3DxP and 4DxP;
+  // std::runtime_error "Trie node not initialized." when the reader rebuilt no trie (a damaged payload),
+  // "Unsupported dimensions or bit length." on buffers other than 2DxP, 3DxP and 4DxP;
   // std::invalid_argument for malformed axes; std::runtime_error "grid cell count exceeds max_cells".
   GridResult getGrid(const std::vector<GridAxisSpec>& axes, uint64_t max_cells) const;
 

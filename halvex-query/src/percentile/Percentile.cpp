@@ -27,7 +27,7 @@ double Percentile::getPercentile(double p) const {
 template <class Root>
 double Percentile::computePercentile(const Root& root, double p) const {
   const auto& h = frame_.header;
-  const uint64_t total = common::rootTotal(root, h);
+  const uint64_t total = common::binTotal(root, h);
   if (total == 0) return -kInf;
   const double target = p / 100.0 * static_cast<double>(total);
 

@@ -14,11 +14,12 @@ void serializeTrieNode16Level1(const TrieNode16Level1& leaf, std::vector<uint8_t
 }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kRequired, "deserialize_1DxF", {"deserialize_1DxF", nullptr}};
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, "deserialize_1DxF", {"deserialize_1DxF", nullptr}};
 }
 
-std::unique_ptr<TrieNode16> deserialize_1DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<1, TrieNode16>(buffer, position, kPolicy);
+std::unique_ptr<TrieNode16> deserialize_1DxF(const std::vector<uint8_t>& buffer, size_t& position,
+                                             PayloadFault* fault) {
+  return readPayloadTree<1, TrieNode16>(buffer, position, kPolicy, fault);
 }
 
 std::unique_ptr<TrieNode16Level1> deserializeTrieNode16Level1(const std::vector<uint8_t>& buffer, size_t& position) {

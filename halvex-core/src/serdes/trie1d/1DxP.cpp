@@ -16,12 +16,13 @@ void serialize_1DxP_l1(const TrieNode20Level1& node, std::vector<uint8_t>& out, 
 void serialize_1DxP_l2(const TrieNode20Level2& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kRequiredLogged, "deserialize_1DxP",
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kRepeated, "deserialize_1DxP",
                                 {"deserialize_1DxP", "deserialize_1DxP_l1"}};
 }
 
-std::unique_ptr<TrieNode20> deserialize_1DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<1, TrieNode20>(buffer, position, kPolicy);
+std::unique_ptr<TrieNode20> deserialize_1DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                             PayloadFault* fault) {
+  return readPayloadTree<1, TrieNode20>(buffer, position, kPolicy, fault);
 }
 
 std::unique_ptr<TrieNode20Level1> deserialize_1DxP_l1(const std::vector<uint8_t>& buffer, size_t& position,

@@ -12,13 +12,13 @@ void serialize_1DxT(const TrieNode13& root, std::vector<uint8_t>& out, bool with
 void serialize_1DxT_l1(const TrieNode13Level1& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kRequired, "deserialize_1DxT", {"deserialize_1DxT", nullptr}};
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, "deserialize_1DxT", {"deserialize_1DxT", nullptr}};
 }
 
 std::unique_ptr<TrieNode13> deserialize_1DxT(const std::vector<uint8_t>& buffer, size_t& position,
-                                             bool with_children) {
+                                             bool with_children, PayloadFault* fault) {
   if (!with_children) return readLevelTree<1, TrieNode13>(buffer, position, kPolicy, 0, 1, false);
-  return readPayloadTree<1, TrieNode13>(buffer, position, kPolicy);
+  return readPayloadTree<1, TrieNode13>(buffer, position, kPolicy, fault);
 }
 
 std::unique_ptr<TrieNode13Level1> deserialize_1DxT_l1(const std::vector<uint8_t>& buffer, size_t& position) {

@@ -15,11 +15,12 @@ void serializeTrieNode16(const TrieNode16& node, std::vector<uint8_t>& out, bool
 }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kKeepRoot, "deserialize_2DxF", {nullptr, nullptr}};
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, "deserialize_2DxF", {nullptr, nullptr}};
 }
 
-std::unique_ptr<Root2DxF> deserialize_2DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<2, Root2DxF>(buffer, position, kPolicy);
+std::unique_ptr<Root2DxF> deserialize_2DxF(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<2, Root2DxF>(buffer, position, kPolicy, fault);
 }
 
 std::unique_ptr<TrieNode16> deserialize_2DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

@@ -16,11 +16,12 @@ void serialize_2DxP_l1(const Node1024_2DxP& node, std::vector<uint8_t>& out, boo
 void serialize_2DxP_l2(const CountLeaf1024& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerPolicy::kKeepRoot, "deserialize_2DxP", {nullptr, nullptr}};
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, "deserialize_2DxP", {nullptr, nullptr}};
 }
 
-std::unique_ptr<Root2DxP> deserialize_2DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<2, Root2DxP>(buffer, position, kPolicy);
+std::unique_ptr<Root2DxP> deserialize_2DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<2, Root2DxP>(buffer, position, kPolicy, fault);
 }
 
 std::unique_ptr<Node1024_2DxP> deserialize_2DxP_l1(const std::vector<uint8_t>& buffer, size_t& position,

@@ -17,8 +17,9 @@ void serializeNode256_h2(const Node256_h2& node, std::vector<uint8_t>& out, bool
     if (node.present(i) && node.child[i]) serializeTrieNode16(*node.child[i], out, true);
 }
 
-std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<3, Root3DxF>(buffer, position, kSilentPolicy);
+std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<3, Root3DxF>(buffer, position, kSilentPolicy, fault);
 }
 
 std::unique_ptr<Node256_h2> deserialize_3DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "serdes/NodeTypes.h"
+#include "serdes/PayloadCursor.h"
 
 // Root record; with `with_children` also every subtree and the end marker.
 void serialize_3DxF(const Root3DxF& root, std::vector<uint8_t>& out, bool with_children);
@@ -15,7 +16,9 @@ void serialize_3DxF(const Root3DxF& root, std::vector<uint8_t>& out, bool with_c
 void serializeNode256_h2(const Node256_h2& node, std::vector<uint8_t>& out, bool with_children);
 
 // Null when a record cannot be read or the end marker is missing.
-std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position);
+// `fault`, when given, receives the first fatal error of a null result.
+std::unique_ptr<Root3DxF> deserialize_3DxF(const std::vector<uint8_t>& buffer, size_t& position,
+                                           halvex::core::serdes::PayloadFault* fault = nullptr);
 // Level readers: `depth` is the number of levels under the root slot; the node at that level ends the path.
 // Level 3 is read by deserializeTrieNode16Level1.
 std::unique_ptr<Node256_h2> deserialize_3DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

@@ -21,8 +21,9 @@ void serializeLeaf1024(const Leaf1024& leaf, std::vector<uint8_t>& out) {
   writeNodeRecord(leaf, out);
 }
 
-std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<3, Root3DxP>(buffer, position, kSilentPolicy);
+std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<3, Root3DxP>(buffer, position, kSilentPolicy, fault);
 }
 
 std::unique_ptr<Node1024_h2> deserialize_3DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

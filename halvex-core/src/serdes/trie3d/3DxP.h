@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "serdes/NodeTypes.h"
+#include "serdes/PayloadCursor.h"
 
 // Root record; with `with_children` also every subtree and the end marker.
 void serialize_3DxP(const Root3DxP& root, std::vector<uint8_t>& out, bool with_children);
@@ -18,7 +19,9 @@ void serializeNode1024_h1(const Node1024_h1& node, std::vector<uint8_t>& out, bo
 void serializeLeaf1024(const Leaf1024& leaf, std::vector<uint8_t>& out);
 
 // Null when a record cannot be read or the end marker is missing.
-std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position);
+// `fault`, when given, receives the first fatal error of a null result.
+std::unique_ptr<Root3DxP> deserialize_3DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                           halvex::core::serdes::PayloadFault* fault = nullptr);
 // Level readers: `depth` is the number of levels under the root slot; the node at that level ends the path.
 std::unique_ptr<Node1024_h2> deserialize_3DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                  bool with_children);

@@ -13,8 +13,9 @@ void serializeNode256_h3(const Node256_h3& node, std::vector<uint8_t>& out, bool
   writeLevel(node, out, with_children);
 }
 
-std::unique_ptr<Root4DxF> deserialize_4DxF(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<4, Root4DxF>(buffer, position, kSilentPolicy);
+std::unique_ptr<Root4DxF> deserialize_4DxF(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<4, Root4DxF>(buffer, position, kSilentPolicy, fault);
 }
 
 std::unique_ptr<Node256_h3> deserialize_4DxF_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

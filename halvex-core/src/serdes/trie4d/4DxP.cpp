@@ -13,8 +13,9 @@ void serializeNode1024_h3(const Node1024_h3& node, std::vector<uint8_t>& out, bo
   writeLevel(node, out, with_children);
 }
 
-std::unique_ptr<Root4DxP> deserialize_4DxP(const std::vector<uint8_t>& buffer, size_t& position) {
-  return readPayloadTree<4, Root4DxP>(buffer, position, kSilentPolicy);
+std::unique_ptr<Root4DxP> deserialize_4DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                           PayloadFault* fault) {
+  return readPayloadTree<4, Root4DxP>(buffer, position, kSilentPolicy, fault);
 }
 
 std::unique_ptr<Node1024_h3> deserialize_4DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "serdes/NodeTypes.h"
+#include "serdes/PayloadCursor.h"
 
 // Root record; with `with_children` also every subtree and the end marker.
 void serialize_4DxP(const Root4DxP& root, std::vector<uint8_t>& out, bool with_children);
@@ -16,7 +17,9 @@ void serialize_4DxP(const Root4DxP& root, std::vector<uint8_t>& out, bool with_c
 void serializeNode1024_h3(const Node1024_h3& node, std::vector<uint8_t>& out, bool with_children);
 
 // Null when a record cannot be read or the end marker is missing.
-std::unique_ptr<Root4DxP> deserialize_4DxP(const std::vector<uint8_t>& buffer, size_t& position);
+// `fault`, when given, receives the first fatal error of a null result.
+std::unique_ptr<Root4DxP> deserialize_4DxP(const std::vector<uint8_t>& buffer, size_t& position,
+                                           halvex::core::serdes::PayloadFault* fault = nullptr);
 // Level readers: `depth` is the number of levels under the root slot; the node at that level ends the path.
 std::unique_ptr<Node1024_h3> deserialize_4DxP_l1(const std::vector<uint8_t>& buffer, size_t& position, int depth,
                                                  bool with_children);
