@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -28,10 +29,22 @@ struct FloatKind {
 };
 
 // What Python's own int parameters take: ints and objects with __index__ (NumPy integer scalars among
-// them). A NumPy float scalar, Decimal or Fraction is refused like a float rather than truncated.
+// them). A NumPy float scalar, Decimal or Fraction is refused like a float rather than truncated, and a
+// NumPy bool is refused as current NumPy refuses it (the __index__ of older versions only warns).
 struct IntKind {
   static constexpr auto name = pybind11::detail::const_name("int");
-  static bool admits(pybind11::handle src) { return PyIndex_Check(src.ptr()) != 0; }
+  static bool admits(pybind11::handle src) {
+    if (PyIndex_Check(src.ptr()) == 0) return false;
+    return PyLong_Check(src.ptr()) != 0 || !isNumpyBool(src);
+  }
+
+ private:
+  static bool isNumpyBool(pybind11::handle src) {
+    using pybind11::detail::npy_api;
+    static auto* const boolType =
+        reinterpret_cast<PyTypeObject*>(npy_api::get().PyArray_TypeObjectFromType_(npy_api::NPY_BOOL_));
+    return PyObject_TypeCheck(src.ptr(), boolType) != 0;
+  }
 };
 
 // Any sequence of T, converted as for std::vector<T>.

@@ -23,14 +23,19 @@ if ((${#missing_apt[@]})); then
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing_apt[@]}"
 fi
 
-# Requirements not met by the current interpreter's environment.
-missing_pip=$("$PYTHON" - "${PIP_PACKAGES[@]}" <<'PY'
+# pip_install_missing PYTHON: installs the requirements its environment does not meet.
+pip_install_missing() {
+  local python="$1" missing
+  missing=$("$python" - "${PIP_PACKAGES[@]}" <<'PY'
 import sys
 from importlib import metadata
 try:
     from packaging.requirements import Requirement
 except ImportError:
-    Requirement = None
+    try:
+        from pip._vendor.packaging.requirements import Requirement
+    except ImportError:
+        Requirement = None
 for spec in sys.argv[1:]:
     if Requirement is None:
         print(spec)
@@ -45,14 +50,23 @@ for spec in sys.argv[1:]:
         print(spec)
 PY
 )
-if [ -n "$missing_pip" ]; then
-  mapfile -t missing_pip_list <<<"$missing_pip"
-  echo "setup: pip installing ${missing_pip_list[*]}"
-  "$PYTHON" -m pip install --quiet --disable-pip-version-check "${missing_pip_list[@]}"
-fi
+  if [ -n "$missing" ]; then
+    local missing_list
+    mapfile -t missing_list <<<"$missing"
+    echo "setup: pip installing ${missing_list[*]} for $python"
+    "$python" -m pip install --quiet --disable-pip-version-check "${missing_list[@]}"
+  fi
+  # The wheel ships libarrow.so.2000 etc.; the plain names are needed to link.
+  "$python" -c "import pyarrow; pyarrow.create_library_symlinks()"
+}
 
-# The wheel ships libarrow.so.2000 etc.; the plain names are needed to link.
-"$PYTHON" -c "import pyarrow; pyarrow.create_library_symlinks()"
+pip_install_missing "$PYTHON"
+# The oldest interpreter the package claims gets its own module build and test run.
+if oldest="$(bash "$(dirname "${BASH_SOURCE[0]}")/oldest-python.sh")"; then
+  pip_install_missing "$oldest"
+else
+  echo "setup: $oldest; its test run will be skipped"
+fi
 
 # pyenv only sees newly installed console scripts (cmake, ninja) after a rehash.
 if command -v pyenv >/dev/null 2>&1; then pyenv rehash 2>/dev/null || true; fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, then every test: C++ tests (plain and with ASan/UBSan), the fuzz
-# targets when fuzz/ has any, and the Python tests against the installed module.
+# targets when fuzz/ has any (run only in CI), the Python tests against the installed module, and the Python
+# tests under the oldest interpreter the package claims when one is installed.
 # Every stage runs even when an earlier one failed (unless it needs that one's
 # build); the log ends with one summary of what ran, what passed and how long
 # it took, and the script fails when any stage failed.
@@ -128,6 +129,17 @@ PY
   )
 }
 
+# The oldest interpreter the package claims: the module once more for it in build/ (only the binding sources
+# are compiled again), then the Python tests under it.
+oldest_build() {
+  cmake -S "$ROOT" -B "$ROOT/build" -DHALVEX_EXTRA_PYTHON="$OLDEST_PYTHON" >/dev/null &&
+    cmake --build build -j "$JOBS" --target pyhalvex-extra
+}
+
+oldest_tests() {
+  PYTHONPATH="$ROOT/build/python${OLDEST_VERSION}" "$OLDEST_PYTHON" -m pytest tests/python -q
+}
+
 if stage "build and install the module with the C++ tests (build/)" build_and_install; then
   BUILT=1
   stage "C++ tests (build/)" cpp_tests
@@ -155,6 +167,21 @@ if [ "$BUILT" -eq 1 ]; then
 else
   skip "Python tests (pytest)" "module not installed"
   skip "wheel in a fresh venv (build/fresh-venv/)" "no build"
+fi
+
+OLDEST="the oldest claimed Python"
+if ! OLDEST_PYTHON="$(bash scripts/oldest-python.sh)"; then
+  skip "Python tests under ${OLDEST}" "$OLDEST_PYTHON"
+elif [ "$BUILT" -eq 0 ]; then
+  skip "Python tests under ${OLDEST}" "no build"
+else
+  OLDEST_VERSION="$("$OLDEST_PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
+  OLDEST="Python ${OLDEST_VERSION}"
+  if stage "module for ${OLDEST} (build/python${OLDEST_VERSION}/)" oldest_build; then
+    stage "Python tests under ${OLDEST} (pytest)" oldest_tests
+  else
+    skip "Python tests under ${OLDEST} (pytest)" "no module for it"
+  fi
 fi
 
 [ "$FAILED" -eq 0 ]
