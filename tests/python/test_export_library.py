@@ -186,3 +186,27 @@ def test_export_lines_of_a_process_that_only_exports_are_flushed_at_exit(tmp_pat
     assert last.endswith("()]  Exported successfully to: bins.csv"), run.stdout
     assert "] [halvex-export/src/HalvexExporter.cpp:" in last
 
+
+
+def test_an_export_starts_no_second_log_flusher(tmp_path):
+    # The library's loggers write through to stdout; the module's flusher stays the only one.
+    run = _run(
+        """
+        import os
+        import numpy as np
+        import pyarrow, pyarrow.parquet
+        import pyhalvex
+        threads = lambda: len(os.listdir("/proc/self/task"))
+        buffer = pyhalvex.generate(np.arange(1.0, 50.0))
+        before = threads()
+        pyhalvex.export_tree(buffer, "bins.arrow")
+        pyhalvex.export_tree(buffer, "bins.csv", pyhalvex.CSV)
+        print("threads", before, threads())
+        """,
+        tmp_path,
+        _env(os.path.dirname(pyhalvex.__file__)),
+    )
+    assert run.returncode == 0, run.stderr
+    before, after = run.stdout.splitlines()[-1].split()[1:]
+    assert before == after
+    assert "Exported successfully to: bins.csv" in run.stdout

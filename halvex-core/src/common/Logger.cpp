@@ -24,6 +24,7 @@ struct PeriodicFlush {
   std::mutex mutex;
   bool running = false;
   bool at_fork_registered = false;
+  bool each_line = false;  // flushEachLine() was called: no periodic flush
 };
 
 PeriodicFlush& periodicFlush() {
@@ -106,7 +107,11 @@ Logger createLoggerWithSink(std::string name, std::shared_ptr<spdlog::sinks::sin
   auto logger = std::make_shared<spdlog::logger>(std::move(name), std::move(sink));
   logger->set_level(toSpdlog(level));
   spdlog::register_logger(logger);
-  ensurePeriodicFlush();
+  if (periodicFlush().each_line) {
+    logger->flush_on(spdlog::level::trace);
+  } else {
+    ensurePeriodicFlush();
+  }
   return Logger(std::move(logger));
 }
 
@@ -142,6 +147,12 @@ void logFormatted(const Logger& logger, LogLevel level, const SourceLoc& where, 
 }
 
 std::string formatText(fmt::string_view format, fmt::format_args args) { return fmt::vformat(format, args); }
+
+void flushEachLine() {
+  auto& f = periodicFlush();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.each_line = true;
+}
 
 void shutdownLoggers() {
   auto& f = periodicFlush();

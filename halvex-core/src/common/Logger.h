@@ -57,6 +57,10 @@ Logger createLoggerWithSink(std::string name, std::shared_ptr<spdlog::sinks::sin
 // The "halvex-core" logger, created on first use.
 Logger coreLogger();
 
+// Loggers created from now on flush after every line and start no periodic flush. For the copy of these
+// loggers inside a library that the module opens later: the module's flusher stays the process's only one.
+void flushEachLine();
+
 // Stops the periodic flush and flushes every logger; the loggers stay usable (a later logger starts the flush
 // again). Runs at interpreter exit and before the logging library's own objects are destroyed.
 void shutdownLoggers();

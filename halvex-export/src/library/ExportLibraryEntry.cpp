@@ -65,5 +65,8 @@ constexpr HalvexExportApi kApi{HALVEX_EXPORT_ABI_VERSION, &exportBuffer, &shutdo
 }  // namespace halvex::xport::library
 
 extern "C" const HalvexExportApi* halvex_export_api(uint32_t abi_version) {
-  return abi_version == HALVEX_EXPORT_ABI_VERSION ? &halvex::xport::library::kApi : nullptr;
+  if (abi_version != HALVEX_EXPORT_ABI_VERSION) return nullptr;
+  // The module's periodic flush cannot reach this library's loggers, and a second flusher thread is not started.
+  halvex::core::common::flushEachLine();
+  return &halvex::xport::library::kApi;
 }
