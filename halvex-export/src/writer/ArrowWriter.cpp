@@ -18,26 +18,30 @@ namespace halvex::xport::writer {
 
 using core::exportLogger;
 
+// Function names of the log lines.
+constexpr const char* kSaveArrow = "halvex::xport::writer::saveArrowToFile";
+constexpr const char* kSaveCsv = "halvex::xport::writer::saveArrowToCSV";
+
 void saveArrowToFile(const std::shared_ptr<arrow::Table>& table, const std::string& path) {
   AtomicOutputFile out(path);
   if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to open Arrow file for writing: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveArrow, "Failed to open Arrow file for writing: {}", st.ToString());
     throw std::runtime_error("Failed to open Arrow file: " + halvex::core::io::printablePath(path));
   }
   auto writer = arrow::ipc::MakeFileWriter(out.stream(), table->schema(), arrow::ipc::IpcWriteOptions::Defaults());
   if (!writer.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to create Arrow file writer: {}",
+    HALVEX_LOG_ERROR(exportLogger(), kSaveArrow, "Failed to create Arrow file writer: {}",
                      writer.status().ToString());
     throw std::runtime_error("Failed to create Arrow file writer: " + writer.status().ToString());
   }
   if (const arrow::Status st = (*writer)->WriteTable(*table); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to write Arrow file: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveArrow, "Failed to write Arrow file: {}", st.ToString());
     throw std::runtime_error("Failed to write Arrow file: " + st.ToString());
   }
   arrow::Status st = (*writer)->Close();
   if (st.ok()) st = out.commit();
   if (!st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToFile", "Failed to close Arrow file: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveArrow, "Failed to close Arrow file: {}", st.ToString());
     throw std::runtime_error("Failed to close Arrow file: " + st.ToString());
   }
 }
@@ -46,7 +50,7 @@ void saveArrowToCSV(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<
                     const std::string& path) {
   AtomicOutputFile out(path);
   if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to open CSV file for writing: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveCsv, "Failed to open CSV file for writing: {}", st.ToString());
     throw std::runtime_error("Failed to open CSV file: " + halvex::core::io::printablePath(path));
   }
   if (counts) {
@@ -55,23 +59,23 @@ void saveArrowToCSV(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<
     preamble += "#\n";
     if (const arrow::Status st = out.stream()->Write(preamble.data(), static_cast<int64_t>(preamble.size()));
         !st.ok()) {
-      HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to write CSV header metadata: {}", st.ToString());
+      HALVEX_LOG_ERROR(exportLogger(), kSaveCsv, "Failed to write CSV header metadata: {}", st.ToString());
       throw std::runtime_error("Failed to write CSV metadata: " + st.ToString());
     }
   } else {
-    HALVEX_LOG_WARN(exportLogger(), "saveArrowToCSV", "No special counts provided, skipping CSV metadata.");
+    HALVEX_LOG_WARN(exportLogger(), kSaveCsv, "No special counts provided, skipping CSV metadata.");
   }
   auto options = arrow::csv::WriteOptions::Defaults();
   options.include_header = true;
   if (const arrow::Status st = arrow::csv::WriteCSV(*table, options, out.stream().get()); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to write CSV: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveCsv, "Failed to write CSV: {}", st.ToString());
     throw std::runtime_error("Failed to write CSV: " + st.ToString());
   }
   if (const arrow::Status st = out.commit(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToCSV", "Failed to close CSV file: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveCsv, "Failed to close CSV file: {}", st.ToString());
     throw std::runtime_error("Failed to close CSV file: " + st.ToString());
   }
-  HALVEX_LOG_INFO(exportLogger(), "saveArrowToCSV", "Successfully wrote CSV to: {}", path);
+  HALVEX_LOG_INFO(exportLogger(), kSaveCsv, "Successfully wrote CSV to: {}", path);
 }
 
 }  // namespace halvex::xport::writer

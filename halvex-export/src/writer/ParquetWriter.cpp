@@ -18,11 +18,14 @@ namespace halvex::xport::writer {
 
 using core::exportLogger;
 
+// Function name of the log lines.
+constexpr const char* kSaveParquet = "halvex::xport::writer::saveArrowToParquet";
+
 void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<SpecialValueCounts> counts,
                         const std::string& path) {
   AtomicOutputFile out(path);
   if (const arrow::Status st = out.open(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToParquet", "Failed to open Parquet file for writing: {}",
+    HALVEX_LOG_ERROR(exportLogger(), kSaveParquet, "Failed to open Parquet file for writing: {}",
                      st.ToString());
     throw std::runtime_error("Failed to open Parquet file: " + halvex::core::io::printablePath(path));
   }
@@ -32,7 +35,7 @@ void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_
     for (const auto& [key, value] : specialCountEntries(*counts)) metadata->Append(key, value);
     schema = schema->WithMetadata(metadata);
   } else {
-    HALVEX_LOG_WARN(exportLogger(), "saveArrowToParquet", "No special counts provided, skipping metadata.");
+    HALVEX_LOG_WARN(exportLogger(), kSaveParquet, "No special counts provided, skipping metadata.");
   }
   const auto tagged = arrow::Table::Make(schema, table->columns());
   const auto properties = parquet::WriterProperties::Builder().created_by("Veltarine")->build();
@@ -41,7 +44,7 @@ void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_
                                                            /*chunk_size=*/1024, properties, arrowProperties);
   if (!written.ok()) throw parquet::ParquetStatusException(written);
   if (const arrow::Status st = out.commit(); !st.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "saveArrowToParquet", "Failed to close Parquet file: {}", st.ToString());
+    HALVEX_LOG_ERROR(exportLogger(), kSaveParquet, "Failed to close Parquet file: {}", st.ToString());
     throw std::runtime_error("Failed to close Parquet file: " + st.ToString());
   }
 }
