@@ -73,13 +73,6 @@ struct Policy2DxPc : common::ConfigRow<0x12> {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxPc(root, out); }
 };
 
-bool registerGenerator2DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, common::ConfigRow<0x12>::kParams,
-                                         api::make_factory<Generator2DxPc>());
-  return true;
-}
-bool registered2DxPc = registerGenerator2DxPc();
-
 }  // namespace
 
 void insertintoTLETrie_2D(Root2DxPc* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trie_size) {
@@ -113,6 +106,11 @@ std::vector<uint8_t> generate_2d_866(const QuenArray& dim1, const QuenArray& dim
 std::vector<uint8_t> Generator2DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 2) throw std::invalid_argument("Generator2DxPc requires exactly 2 input arrays");
   return generate_2d_866(*arrays[0], *arrays[1], default_mode);
+}
+
+void registerGenerator2DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, common::ConfigRow<0x12>::kParams,
+                                         api::make_factory<Generator2DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie2d

@@ -67,13 +67,6 @@ struct Policy3DxPc : common::ConfigRow<0x22> {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxPc(root, out); }
 };
 
-bool registerGenerator3DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, common::ConfigRow<0x22>::kParams,
-                                         api::make_factory<Generator3DxPc>());
-  return true;
-}
-bool registered3DxPc = registerGenerator3DxPc();
-
 }  // namespace
 
 void insertintoTrie3D5x6(Root3DxPc* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
@@ -109,6 +102,11 @@ std::vector<uint8_t> generate3DxPc(const QuenArray& dim1, const QuenArray& dim2,
 std::vector<uint8_t> Generator3DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 3) throw std::invalid_argument("Generator3DxPc requires exactly 3 input arrays");
   return generate3DxPc(*arrays[0], *arrays[1], *arrays[2], default_mode);
+}
+
+void registerGenerator3DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, common::ConfigRow<0x22>::kParams,
+                                         api::make_factory<Generator3DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie3d

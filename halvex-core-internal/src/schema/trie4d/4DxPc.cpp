@@ -60,13 +60,6 @@ struct Policy4DxPc : common::ConfigRow<0x32> {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxPc(root, out, true); }
 };
 
-bool registerGenerator4DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, common::ConfigRow<0x32>::kParams,
-                                         api::make_factory<Generator4DxPc>());
-  return true;
-}
-bool registered4DxPc = registerGenerator4DxPc();
-
 }  // namespace
 
 void insertintoTrie_4D_5x8(Root4DxPc* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
@@ -97,6 +90,11 @@ std::vector<uint8_t> generate_4DxPc(const QuenArray& dim1, const QuenArray& dim2
 std::vector<uint8_t> Generator4DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 4) throw std::invalid_argument("Generator4DxPc requires exactly 4 input arrays");
   return generate_4DxPc(*arrays[0], *arrays[1], *arrays[2], *arrays[3], default_mode);
+}
+
+void registerGenerator4DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, common::ConfigRow<0x32>::kParams,
+                                         api::make_factory<Generator4DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie4d
