@@ -31,8 +31,9 @@ endfunction()
 # Links the object files of the given components (all of them by default, less
 # those named after EXCLUDE) and of spdlog's implementation.
 # Object libraries are linked directly, never through another target, because
-# object files do not travel transitively.  The compact generators come first
-# so their registrations run before the core ones.
+# object files do not travel transitively.  The order of the load-time
+# registrations does not depend on this order (one initialiser in
+# halvex-core-internal runs them all).
 function(halvex_link_components target)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)

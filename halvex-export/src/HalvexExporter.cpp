@@ -18,9 +18,12 @@ using query::bin_boundary::BinBoundaryResult;
 
 namespace {
 
+// Function name of the log lines.
+constexpr const char* kExport = "halvex::xport::exportHalvex";
+
 std::shared_ptr<arrow::Table> tableOf(const query::bin_boundary::BinVariant& bins) {
   if (bins.valueless_by_exception()) {
-    HALVEX_LOG_ERROR(core::exportLogger(), "exportHalvex", "Unknown BinBoundary variant type");
+    HALVEX_LOG_ERROR(core::exportLogger(), kExport, "Unknown BinBoundary variant type");
     throw std::runtime_error("Unknown BinBoundary variant type");
   }
   return std::visit(
@@ -47,7 +50,7 @@ void exportHalvex(const std::vector<uint8_t>& buffer, const std::string& output_
     case ExportFormat::CSV: writer::saveArrowToCSV(table, std::move(counts), output_path); break;
     default: writer::saveArrowToFile(table, output_path); break;
   }
-  HALVEX_LOG_INFO(core::exportLogger(), "exportHalvex", "Exported successfully to: {}", output_path);
+  HALVEX_LOG_INFO(core::exportLogger(), kExport, "Exported successfully to: {}", output_path);
 }
 
 }  // namespace halvex::xport

@@ -30,7 +30,9 @@
 #include "schema/trie1d/1DxT.h"
 #include "schema/trie2d/2DxF.h"
 #include "schema/trie2d/2DxP.h"
+#include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
+#include "schema/trie4d/4DxF.h"
 #include "serdes/trie1d/1DxP.h"
 #include "serdes/trie1d/1DxT.h"
 #include "serdes/trie2d/2DxP.h"
@@ -358,6 +360,13 @@ TEST(BinListing, HeaderLinesRefusalAndEmptyBuffer) {
   const std::vector<Case> cases = {
       {"2DxF", generate_2DxF(bruteforce::view(a), bruteforce::view(a), true), "Header Dims: 2\nHeader Config: 0x10\n",
        "Unsupported configuration: 0x10", "Unsupported BinBoundary configuration"},
+      {"3DxF", generate_3DxF(bruteforce::view(a), bruteforce::view(a), bruteforce::view(a), true),
+       "Header Dims: 3\nHeader Config: 0x20\n", "Unsupported configuration: 0x20",
+       "Unsupported BinBoundary configuration"},
+      {"4DxF",
+       generate_4DxF(bruteforce::view(a), bruteforce::view(a), bruteforce::view(a), bruteforce::view(a), true),
+       "Header Dims: 4\nHeader Config: 0x30\n", "Unsupported configuration: 0x30",
+       "Unsupported BinBoundary configuration"},
       {"1DxP", generate_1DxP(bruteforce::view(a), true), "Header Dims: 1\nHeader Config: 0x2\n", "", ""},
       {"empty", {}, "", "Buffer is empty", "Buffer too small to contain Halvex header"},
       {"short", std::vector<uint8_t>(48, 0), "", "", "Buffer too small to contain Halvex header"},

@@ -610,7 +610,8 @@ TYPED_TEST(Generator3D, SizeStopMatchesRowByRowInsert) {
       SpecialValueCounts counted_counts{};
       LogCapture counted_capture(halvex::core::common::coreLogger(), "%l|%v");
       const auto bins = halvex::core::schema::trie3d::fillBins3D<Codec>(a.view(), b.view(), c.view(), counted_size,
-                                                                        counted_counts, true, Cfg::kRowLoop);
+                                                                        counted_counts, true,
+                                                                        HALVEX_LOG_SITE(Cfg::kRowLoop));
       EXPECT_EQ(counted_capture.lines(), lines);
       EXPECT_EQ(counted_size, sizes.back());
       EXPECT_EQ(halvex::core::schema::buildBuffer<CountedPolicy<Cfg>>(*bins, counted_counts, counted_size), want);

@@ -7,10 +7,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -677,4 +679,93 @@ TYPED_TEST(Generator4D, SizeStop) {
     const auto buffer = Cfg::build(*root, size - start, counts);
     expectMatchesReference<Cfg>(buffer, kept, true);
   }
+}
+
+// ---- A real crossing of the size limit ---------------------------------------------------------------------------
+
+namespace {
+
+// Rows of four values of random sign and magnitude (2^-60 to 2^60), a zero or a NaN now and then: nearly every
+// row opens a new path, so some 57000 rows take a 4DxP trie past 2^30 bytes.
+Columns4 spreadColumns(std::size_t rows) {
+  std::mt19937_64 rng(20240229);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  std::uniform_int_distribution<int> pick(0, 31);
+  std::vector<double> d[4];
+  for (auto& column : d) {
+    column.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const int k = pick(rng);
+      const double v = std::ldexp(mantissa(rng), exponent(rng));
+      column.push_back(k == 0 ? 0.0 : k == 1 ? kNaN : (k & 2) ? -v : v);
+    }
+  }
+  return {Column(d[0]), Column(d[1]), Column(d[2]), Column(d[3])};
+}
+
+// The trie size after each row, counted row by row from the node weights: the root, one 1024-slot node below a
+// root slot with regular values, one more per new key prefix (a 1024-slot node, or a leaf on the fourth level).
+struct SizeCount {
+  uint64_t size = Precise::kSize[0];
+  std::unordered_set<uint64_t> parents;  // level, slot and key prefix of every node below the root
+  uint32_t nan = 0, zero = 0;
+
+  void add(const std::array<double, 4>& row, bool mode) {
+    uint32_t slot = 0;
+    std::vector<uint32_t> regular;
+    for (int d = 0; d < 4; ++d) {
+      const uint32_t cls = encodeTLE(doubleToBits(row[d])).cls();
+      nan += cls == 0;
+      zero += cls == 4;
+      slot = slot * 8 + cls;
+    }
+    const uint32_t mask = regularMask4D(slot);
+    for (int d = 0; d < 4; ++d)
+      if ((mask >> (3 - d)) & 1u) regular.push_back(Precise::chunk(row[d], mode));
+    const int depth = static_cast<int>(regular.size());
+    if (depth == 0) return;
+    const uint64_t key = depth == 1 ? regular[0] : Precise::combine(regular);
+    for (int level = 1; level <= depth; ++level) {
+      const uint64_t prefix = key >> (10 * (depth - level + 1));
+      const uint64_t id = uint64_t(level) << 56 | uint64_t(slot) << 42 | prefix;
+      if (parents.insert(id).second) size += level == 4 ? 4224 : 12416;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(Generator4DxP, RealCrossingOfTheSizeLimit) {
+  const Columns4 columns = spreadColumns(64000);
+  const auto values = doubles(columns);
+  SizeCount count;
+  int32_t stop = -1;
+  for (std::size_t i = 0; i < values[0].size() && stop < 0; ++i) {
+    count.add({values[0][i], values[1][i], values[2][i], values[3][i]}, true);
+    if (count.size > kLimit) stop = static_cast<int32_t>(i);
+  }
+  ASSERT_GE(stop, 0) << "the columns never reach the limit";
+
+  LogCapture capture(halvex::core::common::coreLogger(), "%l|%v");
+  const auto buffer = generate<Precise>(columns);
+  const auto lines = capture.lines();
+  const auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("error|Trie size exceeded threshold limit of 1073741824."));
+  EXPECT_TRUE(has("error|Insertion process stopped at index " + std::to_string(stop) + " of the input dataset."));
+  const std::regex final_size(R"(info\|\[insert\] .* Final trie size: (\d+)\.)");
+  std::smatch m;
+  ASSERT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return std::regex_match(l, m, final_size); }));
+  EXPECT_EQ(std::stoull(m[1].str()), count.size);
+
+  // The rows after the stop are not counted. (What a partial trie holds is checked row by row on small
+  // columns by SizeStop; reading this one back would double the memory of the test.)
+  const auto header = parseHeader(buffer);
+  EXPECT_EQ(header.nan_count, count.nan);
+  EXPECT_EQ(header.pos_zero_count, count.zero);
+  EXPECT_EQ(header.pos_inf_count + header.neg_inf_count + header.neg_zero_count, 0u);
+  EXPECT_EQ(buffer.size(), 49 + header.payload_length);
 }

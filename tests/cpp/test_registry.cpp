@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "registry/GeneratorRegistry.h"
 
@@ -22,6 +23,17 @@ TEST(Registry, EveryConfigurationIsRegisteredAtLoad) {
     EXPECT_EQ(*found, p) << int(p.wire);
   }
   for (int unknown : {0x03, 0x13, 0x40, 0xFF}) EXPECT_FALSE(findConfigParams(static_cast<ConfigWire>(unknown)));
+}
+
+// The load-time registrations run compact first (0x32, 0x22, 0x12), then the nine public ones, whatever the
+// order in which the objects were linked.
+TEST(Registry, LoadTimeOrderIsCompactThenCore) {
+  const std::vector<int> expected = {0x32, 0x22, 0x12, 0x00, 0x01, 0x02, 0x10, 0x11, 0x20, 0x21, 0x30, 0x31};
+  const auto& order = GeneratorRegistry::instance().registrationOrder();
+  ASSERT_GE(order.size(), expected.size());
+  std::vector<int> at_load;
+  for (std::size_t i = 0; i < expected.size(); ++i) at_load.push_back(static_cast<int>(order[i]));
+  EXPECT_EQ(at_load, expected);
 }
 
 // All twelve configurations have their generator factories from load on; each call makes a new generator.

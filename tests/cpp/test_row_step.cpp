@@ -12,6 +12,24 @@
 #include "BruteForce.h"
 #include "registry/ConfigTable.h"
 #include "schema/RowStep.h"
+#include "schema/trie2d/2DxF.h"
+#include "schema/trie2d/2DxP.h"
+#include "schema/trie2d/2DxPc.h"
+#include "schema/trie2d/CompactPayload2D.h"
+#include "schema/trie3d/3DxF.h"
+#include "schema/trie3d/3DxP.h"
+#include "schema/trie3d/3DxPc.h"
+#include "schema/trie3d/CompactPayload3D.h"
+#include "schema/trie4d/4DxF.h"
+#include "schema/trie4d/4DxP.h"
+#include "schema/trie4d/4DxPc.h"
+#include "schema/trie4d/CompactPayload4D.h"
+#include "serdes/trie2d/2DxF.h"
+#include "serdes/trie2d/2DxP.h"
+#include "serdes/trie3d/3DxF.h"
+#include "serdes/trie3d/3DxP.h"
+#include "serdes/trie4d/4DxF.h"
+#include "serdes/trie4d/4DxP.h"
 
 namespace {
 
@@ -80,4 +98,108 @@ TEST(RowStep, MaskFollowsTheClassesWithoutCounters) {
   EXPECT_EQ(row.mask, 0b0101u);
   EXPECT_EQ(row.key, combine_chunks_10b(encode_chunk_10b(doubleToBits(1.5), true),
                                         encode_chunk_10b(doubleToBits(-2.0), true)));
+}
+
+namespace {
+
+namespace c2 = halvex::core::internal::schema::trie2d;
+namespace c3 = halvex::core::internal::schema::trie3d;
+namespace c4 = halvex::core::internal::schema::trie4d;
+
+struct FilledTrie {
+  std::vector<uint8_t> payload;
+  uint64_t trie_size = 0;
+};
+
+using Columns = std::vector<QuenArray>;
+using FillOf = FilledTrie (*)(const Columns&, std::unique_ptr<SpecialValueCounts>&);
+
+template <class Root, class Serialize>
+FilledTrie filled(const Root& root, uint64_t size, Serialize serialize) {
+  FilledTrie t;
+  t.trie_size = size;
+  serialize(root, t.payload);
+  return t;
+}
+
+const std::pair<const char*, FillOf> kFills[] = {
+    {"2DxF",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = execCreateAndInsert_2D(c[0], c[1], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_2DxF(r, o, true); });
+     }},
+    {"2DxP",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = execCreateAndInsert_2D_2x10(c[0], c[1], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_2DxP(r, o, true); });
+     }},
+    {"2DxPc",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = c2::execCreateAndInsert_2D_20(c[0], c[1], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_2DxPc(r, o); });
+     }},
+    {"3DxF",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       std::unique_ptr<Root3DxF> root;
+       execCreateAndInsert_3D_888(root, c[0], c[1], c[2], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_3DxF(r, o, true); });
+     }},
+    {"3DxP",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       std::unique_ptr<Root3DxP> root;
+       execCreateAndInsert_3D_3x10(root, c[0], c[1], c[2], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_3DxP(r, o, true); });
+     }},
+    {"3DxPc",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = c3::execCreateAndInsert3D5x6(c[0], c[1], c[2], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_3DxPc(r, o); });
+     }},
+    {"4DxF",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = execCreateAndInsert_4D_4x8(c[0], c[1], c[2], c[3], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_4DxF(r, o, true); });
+     }},
+    {"4DxP",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = execCreateAndInsert_4D_4x10(c[0], c[1], c[2], c[3], size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_4DxP(r, o, true); });
+     }},
+    {"4DxPc",
+     [](const Columns& c, std::unique_ptr<SpecialValueCounts>& n) {
+       uint64_t size = 0;
+       auto root = c4::execCreateAndInsert_4D_5x8(c[0], c[1], c[2], c[3], &size, n, true);
+       return filled(*root, size, [](const auto& r, auto& o) { serialize_4DxPc(r, o, true); });
+     }},
+};
+
+}  // namespace
+
+// A fill handed no counters record counts nothing and builds the trie it builds with one: the masks come from
+// the classes, so special values stay out of the keys and every row keeps its slot's depth.
+TEST(RowStep, FillsWithoutCountersBuildTheSameTrie) {
+  std::vector<std::vector<double>> values;
+  for (int d = 0; d < 4; ++d) values.push_back(bruteforce::sampleColumn<double>(600, 70 + d));
+  Columns columns;
+  for (const auto& v : values) columns.push_back(bruteforce::view(v));
+  for (const auto& [name, fill] : kFills) {
+    SCOPED_TRACE(name);
+    auto counts = std::make_unique<SpecialValueCounts>();
+    const FilledTrie with = fill(columns, counts);
+    ASSERT_TRUE(counts);
+    EXPECT_GT(counts->nan_count + counts->pos_inf_count + counts->neg_inf_count + counts->pos_zero_count, 0u);
+    std::unique_ptr<SpecialValueCounts> none;
+    const FilledTrie without = fill(columns, none);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(without.trie_size, with.trie_size);
+    EXPECT_EQ(without.payload, with.payload);
+  }
 }

@@ -219,8 +219,9 @@ def damaged_crc(buffer):
     return buffer[:45] + bytes([buffer[45] ^ 1]) + buffer[46:]
 
 
-def two_d_fast():
-    return pyhalvex.generate_2DxF(*(pyhalvex.buildQuenArray(np.array([1.0, 2.0])) for _ in range(2)))
+def fast(dims):
+    return getattr(pyhalvex, f"generate_{dims}DxF")(
+        *(pyhalvex.buildQuenArray(np.array([1.0, 2.0])) for _ in range(dims)))
 
 
 def one_d():
@@ -229,7 +230,9 @@ def one_d():
 
 # name, first argument (bytes, or a file holding them), output name, message
 REFUSALS = [
-    ("unsupported", lambda: two_d_fast(), "out", "Unsupported BinBoundary configuration"),
+    ("unsupported", lambda: fast(2), "out", "Unsupported BinBoundary configuration"),
+    ("unsupported 3DxF", lambda: fast(3), "out", "Unsupported BinBoundary configuration"),
+    ("unsupported 4DxF", lambda: fast(4), "out", "Unsupported BinBoundary configuration"),
     ("damaged header", lambda: damaged_crc(one_d()), "out", "Header CRC-32 mismatch"),
     ("damaged payload", lambda: one_d()[:-30], "out", "Damaged payload: "),
     ("empty buffer", lambda: b"", "out", "Buffer too small to contain Halvex header"),

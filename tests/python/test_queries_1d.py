@@ -120,14 +120,33 @@ def test_construction_takes_bytes_only(cls):
             cls(arg)
 
 
-def test_fast_multi_dimensional_buffer_prints_then_refuses(capfd):
+FAST_MULTI_DIMENSIONAL = {
+    "2DxF": lambda x: pyhalvex.generate_2DxF(x, x),
+    "3DxF": lambda x: pyhalvex.generate_3DxF(x, x, x),
+    "4DxF": lambda x: pyhalvex.generate_4DxF(x, x, x, x),
+}
+
+# Each query of one dimension and the call that then refuses the buffer.
+ONE_D_QUERIES = {
+    "MinMax": (pyhalvex.MinMax, lambda q: q.max),
+    "TopK": (pyhalvex.TopK, lambda q: q.top_k(50)),
+    "Percentile": (pyhalvex.Percentile, lambda q: q.get_percentile(50)),
+    "CDF": (pyhalvex.CDF, lambda q: q.get_cdf(1.0)),
+}
+
+
+# A Fast buffer of two to four dimensions has 10-bit keys: building the bin-edge table prints one line per key.
+@pytest.mark.parametrize("config", FAST_MULTI_DIMENSIONAL)
+@pytest.mark.parametrize("query", ONE_D_QUERIES)
+def test_fast_multi_dimensional_buffer_prints_then_refuses(capfd, config, query):
     x = pyhalvex.buildQuenArray(np.array([1.0, 2.0]))
-    buffer = pyhalvex.generate_2DxF(x, x)
+    buffer = FAST_MULTI_DIMENSIONAL[config](x)
+    cls, call = ONE_D_QUERIES[query]
     capfd.readouterr()
-    query = pyhalvex.MinMax(buffer)
+    built = cls(buffer)
     assert capfd.readouterr().out.count("Invalid bit length\n") == 1024
     with pytest.raises(RuntimeError, match="^Unsupported dimensions or bit length.$"):
-        query.max
+        call(built)
 
 
 def test_results_are_bound_vectors():

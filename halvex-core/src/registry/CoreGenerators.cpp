@@ -37,8 +37,4 @@ bool registerCoreGenerators() {
   return true;
 }
 
-namespace {
-const bool kCoreRegistered = registerCoreGenerators();
-}
-
 }  // namespace halvex::core::api

@@ -14,6 +14,7 @@ GeneratorRegistry& GeneratorRegistry::instance() {
 void GeneratorRegistry::add(ConfigWire wire, const ConfigParams& params, GeneratorFactory factory) {
   params_[wire] = params;
   factories_[wire] = std::move(factory);
+  order_.push_back(wire);
 }
 
 std::optional<ConfigParams> GeneratorRegistry::findParams(ConfigWire wire) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "registry/ConfigWire.h"
 #include "registry/HalvexGenerator.h"
@@ -25,6 +26,8 @@ class GeneratorRegistry {
   std::optional<ConfigParams> findParams(ConfigWire wire) const;
   // A new generator, or an empty pointer when the byte has no factory.
   std::unique_ptr<HalvexGenerator> create(ConfigWire wire) const;
+  // Every add, oldest first.
+  const std::vector<ConfigWire>& registrationOrder() const { return order_; }
 
  private:
   GeneratorRegistry() = default;
@@ -33,6 +36,7 @@ class GeneratorRegistry {
   };
   std::unordered_map<ConfigWire, ConfigParams, WireHash> params_;
   std::unordered_map<ConfigWire, GeneratorFactory, WireHash> factories_;
+  std::vector<ConfigWire> order_;
 };
 
 template <class G>
@@ -40,7 +44,8 @@ GeneratorFactory make_factory() {
   return [] { return std::unique_ptr<HalvexGenerator>(new G()); };
 }
 
-// Registers the nine public configurations; always true.
+// Registers the nine public configurations; always true. Runs at load after the compact configurations
+// (halvex-core-internal's LoadTimeRegistration).
 bool registerCoreGenerators();
 
 // Generator of a configuration byte; throws std::invalid_argument when none is registered.

@@ -13,8 +13,10 @@
 //     static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
 //                                       uint64_t& trie_size, bool default_mode);
 //     static void serialize(const Root& root, std::vector<uint8_t>& out);   // with children and end marker
-//     static constexpr const char* kFunction = "...";  // optional: function name of the progress lines
 //   };
+//   return runGeneration<Policy>(arrays, default_mode, HALVEX_LOG_SITE("generate_2DxP"));
+//
+// The six progress lines carry the site the generator's unit hands in.
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,7 @@
 #include <vector>
 
 #include "common/Header.h"
-#include "common/Logger.h"
+#include "common/LogSite.h"
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/TraceId.h"
@@ -61,24 +63,12 @@ inline double toDouble(T v) {
   return static_cast<double>(v);
 }
 
-// Function name that the progress lines carry unless the policy names its own.
-inline constexpr const char* kRunFunction = "halvex::core::schema::runGeneration";
-
-template <class Policy, class = void>
-struct RunFunction {
-  static constexpr const char* value = kRunFunction;
-};
-template <class Policy>
-struct RunFunction<Policy, std::void_t<decltype(Policy::kFunction)>> {
-  static constexpr const char* value = Policy::kFunction;
-};
-
-// Progress lines of a run (out of line: kept away from the row loops).
-void logRunStart(const std::string& trace_id, const char* name, const QuenArray* const* arrays, int dims,
-                 bool default_mode, const char* function = kRunFunction);
-void logFillDone(const std::string& trace_id, const char* name, int dims, uint64_t trie_size,
-                 const char* function = kRunFunction);
-void logRunEnd(const std::string& trace_id, const char* name, const char* function = kRunFunction);
+// Progress lines of a run, under the generator's site (out of line: kept away from the row loops).
+void logRunStart(const common::LogSite& site, const std::string& trace_id, const char* name,
+                 const QuenArray* const* arrays, int dims, bool default_mode);
+void logFillDone(const common::LogSite& site, const std::string& trace_id, const char* name, int dims,
+                 uint64_t trie_size);
+void logRunEnd(const common::LogSite& site, const std::string& trace_id, const char* name);
 
 // Header, reserve, payload, patch.
 template <class Policy>
@@ -97,10 +87,9 @@ std::vector<uint8_t> buildBuffer(const typename Policy::Root& root, const Specia
 }
 
 template <class Policy>
-std::vector<uint8_t> runGeneration(const QuenArray* const* arrays, bool default_mode) {
-  constexpr const char* fn = RunFunction<Policy>::value;
+std::vector<uint8_t> runGeneration(const QuenArray* const* arrays, bool default_mode, const common::LogSite& site) {
   const std::string trace_id = common::generateTraceId();
-  logRunStart(trace_id, Policy::kName, arrays, Policy::kDims, default_mode, fn);
+  logRunStart(site, trace_id, Policy::kName, arrays, Policy::kDims, default_mode);
   uint64_t trie_size = 0;
   auto counts = std::make_unique<SpecialValueCounts>();
   auto root = [&] {
@@ -110,9 +99,9 @@ std::vector<uint8_t> runGeneration(const QuenArray* const* arrays, bool default_
     else
       return Policy::fill(arrays, *counts, trie_size, default_mode);
   }();
-  logFillDone(trace_id, Policy::kName, Policy::kDims, trie_size, fn);
+  logFillDone(site, trace_id, Policy::kName, Policy::kDims, trie_size);
   std::vector<uint8_t> out = buildBuffer<Policy>(*root, *counts, trie_size);
-  logRunEnd(trace_id, Policy::kName, fn);
+  logRunEnd(site, trace_id, Policy::kName);
   return out;
 }
 

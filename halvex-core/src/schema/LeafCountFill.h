@@ -149,9 +149,9 @@ HALVEX_FORCEINLINE RowKey tableRow(const uint32_t* entry, const double (&x)[N],
 
 // The row loop of one combination of element types, into a Fill with add(slot, mask, key), CodecType and kDims
 // (LeafCountFill, trie3d::BinFill3D). With kSizeStop, the first row that takes the trie size above
-// kTrieSizeThreshold is counted, logged under `row_loop` and ends the loop.
+// kTrieSizeThreshold is counted, logged under the `row_loop` site and ends the loop.
 template <bool kSizeStop, class Fill, class... T>
-void countRows(const char* row_loop, Fill& fill, const uint64_t& trie_size, int32_t rows, bool default_mode,
+void countRows(const common::LogSite& row_loop, Fill& fill, const uint64_t& trie_size, int32_t rows, bool default_mode,
                const T*... dims) {
   using Codec = typename Fill::CodecType;
   constexpr int Dims = Fill::kDims;

@@ -11,6 +11,11 @@
 // The slot holds the classes with dim1 in its highest three bits; the mask has one bit per dimension (dim1
 // highest), set where the class is regular, so every row of a slot has the slot's depth. The key is the single
 // regular code, the combination of the regular codes in dimension order, or 0.
+//
+// Without a counters record the mask still comes from the classes. countSpecialTLE answers false for every
+// value then, so a mask built from its answers would mark special values regular, put their codes into the key
+// and give rows of one slot different depths. Here the record only decides whether anything is counted: the
+// counted fills classify without one and add the special values from their slots afterwards.
 
 #include <array>
 #include <cstddef>

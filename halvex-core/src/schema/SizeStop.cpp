@@ -22,29 +22,32 @@ std::string text(const FiledValue& v) {
   return {};
 }
 
-void logStopLines(const char* row_loop, int32_t index, const std::string& values) {
+void logStopLines(const common::LogSite& row_loop, int32_t index, const std::string& values) {
   noteSizeStop(index);
   auto log = common::coreLogger();
-  HALVEX_LOG_ERROR(log, row_loop, "Trie size exceeded threshold limit of {}.", kTrieSizeThreshold);
-  HALVEX_LOG_ERROR(log, row_loop, "Insertion process stopped at index {} of the input dataset.", index);
-  HALVEX_LOG_ERROR(log, row_loop, "Last filed values -> {}", values);
+  constexpr auto kError = common::LogLevel::err;
+  common::logAt(log, kError, row_loop, "Trie size exceeded threshold limit of {}.", kTrieSizeThreshold);
+  common::logAt(log, kError, row_loop, "Insertion process stopped at index {} of the input dataset.", index);
+  common::logAt(log, kError, row_loop, "Last filed values -> {}", values);
 }
 }  // namespace
 
-void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1) {
+void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1) {
   logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {}", text(v0), text(v1)));
 }
 
-void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
+void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
   logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {} @ 2: {}", text(v0), text(v1), text(v2)));
 }
 
-void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
+void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
                  FiledValue v3) {
   logStopLines(row_loop, index,
                fmt::format("@ 0: {} @ 1: {} @ 2: {} @ 3: {}", text(v0), text(v1), text(v2), text(v3)));
 }
 
-void logNullRoot(const char* insert) { HALVEX_LOG_ERROR(common::coreLogger(), insert, "Root is null."); }
+void logNullRoot(const common::LogSite& insert) {
+  common::logAt(common::coreLogger(), common::LogLevel::err, insert, "Root is null.");
+}
 
 }  // namespace halvex::core::schema

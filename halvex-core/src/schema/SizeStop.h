@@ -1,11 +1,13 @@
 #pragma once
 // Error lines of the row loops and their inserts: the size stop (a trie that outgrows kTrieSizeThreshold) and a
-// null root. Out of line and cold, so the row loops keep nothing of them but one call, and need no logger.
+// null root. Out of line and cold, so the row loops keep nothing of them but one call, and need no logger. The
+// lines carry the site of the row loop or insert that the generator's own unit hands in.
 // A size stop is also noted in the thread's record (SizeStopRecord.h).
 
 #include <cstdint>
 
 #include "common/Compiler.h"
+#include "common/LogSite.h"
 
 namespace halvex::core::schema {
 
@@ -36,18 +38,19 @@ class FiledValue {
 };
 
 
-// Logs, at error level on the core logger under the row loop's name:
+// Logs, at error level on the core logger under the row loop's site:
 //   "Trie size exceeded threshold limit of 1073741824."
 //   "Insertion process stopped at index {index} of the input dataset."
 //   "Last filed values -> @ 0: {v0} @ 1: {v1} @ 2: {v2}"
-HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2);
+HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1,
+                             FiledValue v2);
 // The same with two values: "Last filed values -> @ 0: {v0} @ 1: {v1}".
-HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1);
+HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1);
 // The same with four values: "... @ 2: {v2} @ 3: {v3}".
-HALVEX_COLD void logSizeStop(const char* row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
-                             FiledValue v3);
+HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1,
+                             FiledValue v2, FiledValue v3);
 
-// Logs "Root is null." at error level on the core logger under the insert's name.
-HALVEX_COLD void logNullRoot(const char* insert);
+// Logs "Root is null." at error level on the core logger under the insert's site.
+HALVEX_COLD void logNullRoot(const common::LogSite& insert);
 
 }  // namespace halvex::core::schema

@@ -17,8 +17,9 @@ namespace halvex::xport::writer {
 
 using core::exportLogger;
 
+
 void saveArrowToFile(const std::shared_ptr<arrow::Table>& table, const std::string& path) {
-  constexpr const char* kFunc = "saveArrowToFile";
+  constexpr const char* kFunc = "halvex::xport::writer::saveArrowToFile";
   AtomicOutputFile out(path);
   checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open Arrow file for writing", "Failed to open Arrow file",
               path);
@@ -32,7 +33,7 @@ void saveArrowToFile(const std::shared_ptr<arrow::Table>& table, const std::stri
 
 void saveArrowToCSV(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<SpecialValueCounts> counts,
                     const std::string& path) {
-  constexpr const char* kFunc = "saveArrowToCSV";
+  constexpr const char* kFunc = "halvex::xport::writer::saveArrowToCSV";
   AtomicOutputFile out(path);
   checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open CSV file for writing", "Failed to open CSV file",
               path);

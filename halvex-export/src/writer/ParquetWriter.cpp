@@ -17,9 +17,10 @@ namespace halvex::xport::writer {
 
 using core::exportLogger;
 
+
 void saveArrowToParquet(const std::shared_ptr<arrow::Table>& table, std::unique_ptr<SpecialValueCounts> counts,
                         const std::string& path) {
-  constexpr const char* kFunc = "saveArrowToParquet";
+  constexpr const char* kFunc = "halvex::xport::writer::saveArrowToParquet";
   AtomicOutputFile out(path);
   checkOpened(out.open(), HALVEX_LOG_SITE(kFunc), "Failed to open Parquet file for writing",
               "Failed to open Parquet file", path);

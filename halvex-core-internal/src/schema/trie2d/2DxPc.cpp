@@ -57,7 +57,8 @@ void insertRows_2D_20(const T1* dim1, const T2* dim2, int32_t row_count, const R
   for (int32_t i = 0; i < row_count; ++i) {
     insertRow2D20(rows, toDouble(dim1[i]), toDouble(dim2[i]));
     if (*rows.trie_size > kTrieSizeThreshold) {
-      ::halvex::core::schema::logSizeStop(kRowLoop, i, dim1[i], dim2[i]);
+      static constexpr common::LogSite kStop = HALVEX_LOG_SITE(kRowLoop);
+      ::halvex::core::schema::logSizeStop(kStop, i, dim1[i], dim2[i]);
       return;
     }
   }
@@ -65,21 +66,12 @@ void insertRows_2D_20(const T1* dim1, const T2* dim2, int32_t row_count, const R
 
 // Name, byte, dimensions and root type from the configuration table.
 struct Policy2DxPc : common::ConfigRow<0x12> {
-  static constexpr const char* kFunction = "halvex::core::internal::schema::trie2d::generate_2d_866";
-
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D_20(*arrays[0], *arrays[1], trie_size, counts, default_mode);
   }
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxPc(root, out); }
 };
-
-bool registerGenerator2DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, common::ConfigRow<0x12>::kParams,
-                                         api::make_factory<Generator2DxPc>());
-  return true;
-}
-bool registered2DxPc = registerGenerator2DxPc();
 
 }  // namespace
 
@@ -107,12 +99,18 @@ std::unique_ptr<Root2DxPc> execCreateAndInsert_2D_20(const QuenArray& dim1, cons
 
 std::vector<uint8_t> generate_2d_866(const QuenArray& dim1, const QuenArray& dim2, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2};
-  return ::halvex::core::schema::runGeneration<Policy2DxPc>(arrays, default_mode);
+  return ::halvex::core::schema::runGeneration<Policy2DxPc>(
+      arrays, default_mode, HALVEX_LOG_SITE("halvex::core::internal::schema::trie2d::generate_2d_866"));
 }
 
 std::vector<uint8_t> Generator2DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 2) throw std::invalid_argument("Generator2DxPc requires exactly 2 input arrays");
   return generate_2d_866(*arrays[0], *arrays[1], default_mode);
+}
+
+void registerGenerator2DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, common::ConfigRow<0x12>::kParams,
+                                         api::make_factory<Generator2DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie2d

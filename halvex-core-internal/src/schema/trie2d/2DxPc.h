@@ -37,4 +37,7 @@ class Generator2DxPc final : public api::HalvexGenerator {
   std::vector<uint8_t> generate(const std::vector<const QuenArray*>& arrays, bool default_mode) override;
 };
 
+// Registers 0x12 with its descriptor and a factory of Generator2DxPc; run once at load (LoadTimeRegistration).
+void registerGenerator2DxPc();
+
 }  // namespace halvex::core::internal::schema::trie2d

@@ -60,8 +60,6 @@ struct RowStep3D5x6 {
 
 // Name, byte, dimensions and root type from the configuration table.
 struct Policy3DxPc : common::ConfigRow<0x22> {
-  static constexpr const char* kFunction = "halvex::core::internal::schema::trie3d::generate3DxPc";
-
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert3D5x6(*arrays[0], *arrays[1], *arrays[2], trie_size, counts, default_mode);
@@ -69,18 +67,12 @@ struct Policy3DxPc : common::ConfigRow<0x22> {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxPc(root, out); }
 };
 
-bool registerGenerator3DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, common::ConfigRow<0x22>::kParams,
-                                         api::make_factory<Generator3DxPc>());
-  return true;
-}
-bool registered3DxPc = registerGenerator3DxPc();
-
 }  // namespace
 
 void insertintoTrie3D5x6(Root3DxPc* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
   if (root == nullptr) {
-    ::halvex::core::schema::logNullRoot("halvex::core::internal::schema::trie3d::insertintoTrie3D5x6");
+    ::halvex::core::schema::logNullRoot(
+        HALVEX_LOG_SITE("halvex::core::internal::schema::trie3d::insertintoTrie3D5x6"));
     return;
   }
   insertCompact3D(*root, key, slot, mask, *trieSize);
@@ -95,19 +87,26 @@ std::unique_ptr<Root3DxPc> execCreateAndInsert3D5x6(const QuenArray& dim1, const
   auto root = makeZeroNode<Root3DxPc>();
   trieSize += Root3DxPc::kWeight;
   const Rows3D5x6 rows{root.get(), &trieSize, &specialCounts, default_mode};
-  ::halvex::core::schema::trie3d::dispatchRows3D(kRowLoop, dim1, dim2, dim3, trieSize, RowStep3D5x6{&rows});
+  ::halvex::core::schema::trie3d::dispatchRows3D(HALVEX_LOG_SITE(kRowLoop), dim1, dim2, dim3, trieSize,
+                                                 RowStep3D5x6{&rows});
   return root;
 }
 
 std::vector<uint8_t> generate3DxPc(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                    bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3};
-  return ::halvex::core::schema::runGeneration<Policy3DxPc>(arrays, default_mode);
+  return ::halvex::core::schema::runGeneration<Policy3DxPc>(
+      arrays, default_mode, HALVEX_LOG_SITE("halvex::core::internal::schema::trie3d::generate3DxPc"));
 }
 
 std::vector<uint8_t> Generator3DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 3) throw std::invalid_argument("Generator3DxPc requires exactly 3 input arrays");
   return generate3DxPc(*arrays[0], *arrays[1], *arrays[2], default_mode);
+}
+
+void registerGenerator3DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, common::ConfigRow<0x22>::kParams,
+                                         api::make_factory<Generator3DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie3d

@@ -37,4 +37,7 @@ class Generator3DxPc final : public api::HalvexGenerator {
   std::vector<uint8_t> generate(const std::vector<const QuenArray*>& arrays, bool default_mode) override;
 };
 
+// Registers 0x22 with its descriptor and a factory of Generator3DxPc; run once at load (LoadTimeRegistration).
+void registerGenerator3DxPc();
+
 }  // namespace halvex::core::internal::schema::trie3d

@@ -52,8 +52,6 @@ HALVEX_NOINLINE void Row4DxPc::insert(const Fill4D<Root>& fill, double x1, doubl
 
 // Name, byte, dimensions and root type from the configuration table.
 struct Policy4DxPc : common::ConfigRow<0x32> {
-  static constexpr const char* kFunction = "halvex::core::internal::schema::trie4d::generate_4DxPc";
-
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_5x8(*arrays[0], *arrays[1], *arrays[2], *arrays[3], &trie_size, counts,
@@ -61,13 +59,6 @@ struct Policy4DxPc : common::ConfigRow<0x32> {
   }
   static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_4DxPc(root, out, true); }
 };
-
-bool registerGenerator4DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, common::ConfigRow<0x32>::kParams,
-                                         api::make_factory<Generator4DxPc>());
-  return true;
-}
-bool registered4DxPc = registerGenerator4DxPc();
 
 }  // namespace
 
@@ -86,18 +77,24 @@ std::unique_ptr<Root4DxPc> execCreateAndInsert_4D_5x8(const QuenArray& dim1, con
                                                       std::unique_ptr<SpecialValueCounts>& specialCounts,
                                                       bool default_mode) {
   return ::halvex::core::schema::trie4d::fill4D<Row4DxPc>(dim1, dim2, dim3, dim4, *trieSize, specialCounts,
-                                                          default_mode, kRowLoop);
+                                                          default_mode, HALVEX_LOG_SITE(kRowLoop));
 }
 
 std::vector<uint8_t> generate_4DxPc(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                     const QuenArray& dim4, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3, &dim4};
-  return ::halvex::core::schema::runGeneration<Policy4DxPc>(arrays, default_mode);
+  return ::halvex::core::schema::runGeneration<Policy4DxPc>(
+      arrays, default_mode, HALVEX_LOG_SITE("halvex::core::internal::schema::trie4d::generate_4DxPc"));
 }
 
 std::vector<uint8_t> Generator4DxPc::generate(const std::vector<const QuenArray*>& arrays, bool default_mode) {
   if (arrays.size() != 4) throw std::invalid_argument("Generator4DxPc requires exactly 4 input arrays");
   return generate_4DxPc(*arrays[0], *arrays[1], *arrays[2], *arrays[3], default_mode);
+}
+
+void registerGenerator4DxPc() {
+  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, common::ConfigRow<0x32>::kParams,
+                                         api::make_factory<Generator4DxPc>());
 }
 
 }  // namespace halvex::core::internal::schema::trie4d

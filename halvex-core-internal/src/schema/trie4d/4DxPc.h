@@ -39,4 +39,7 @@ class Generator4DxPc final : public api::HalvexGenerator {
   std::vector<uint8_t> generate(const std::vector<const QuenArray*>& arrays, bool default_mode) override;
 };
 
+// Registers 0x32 with its descriptor and a factory of Generator4DxPc; run once at load (LoadTimeRegistration).
+void registerGenerator4DxPc();
+
 }  // namespace halvex::core::internal::schema::trie4d

@@ -36,7 +36,8 @@ std::vector<uint8_t> buildBuffer_1DxF(const TrieNode16& root, const SpecialValue
 
 std::vector<uint8_t> generate_1DxF(const QuenArray& array, bool default_mode) {
   const QuenArray* arrays[] = {&array};
-  return halvex::core::schema::runGeneration<Policy1DxF>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy1DxF>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_1DxF"));
 }
 
 namespace halvex::core::schema::trie1d {

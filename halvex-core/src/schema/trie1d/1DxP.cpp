@@ -36,7 +36,8 @@ std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValue
 
 std::vector<uint8_t> generate_1DxP(const QuenArray& array, bool default_mode) {
   const QuenArray* arrays[] = {&array};
-  return halvex::core::schema::runGeneration<Policy1DxP>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy1DxP>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_1DxP"));
 }
 
 namespace halvex::core::schema::trie1d {

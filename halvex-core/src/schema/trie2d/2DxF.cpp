@@ -62,7 +62,8 @@ std::vector<uint8_t> buildBuffer_2DxF(const Root2DxF& root, const SpecialValueCo
 
 std::vector<uint8_t> generate_2DxF(const QuenArray& dim1, const QuenArray& dim2, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2};
-  return halvex::core::schema::runGeneration<Policy2DxF>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy2DxF>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_2DxF"));
 }
 
 namespace halvex::core::schema::trie2d {

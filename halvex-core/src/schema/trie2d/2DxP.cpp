@@ -53,7 +53,8 @@ std::vector<uint8_t> buildBuffer_2DxP(const Root2DxP& root, const SpecialValueCo
 
 std::vector<uint8_t> generate_2DxP(const QuenArray& dim1, const QuenArray& dim2, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2};
-  return halvex::core::schema::runGeneration<Policy2DxP>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy2DxP>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_2DxP"));
 }
 
 namespace halvex::core::schema::trie2d {

@@ -33,14 +33,16 @@ struct Policy3DxF {
 }  // namespace
 
 void insertintoTrie_3D_888(Root3DxF* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  halvex::core::schema::trie3d::insertTrie3D<Codec3DxF>(root, key, slot, mask, trieSize, "insertintoTrie_3D_888");
+  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_3D_888");
+  halvex::core::schema::trie3d::insertTrie3D<Codec3DxF>(root, key, slot, mask, trieSize, kSite);
 }
 
 std::unique_ptr<Root3DxF>& execCreateAndInsert_3D_888(std::unique_ptr<Root3DxF>& root, const QuenArray& dim1,
                                                       const QuenArray& dim2, const QuenArray& dim3, uint64_t& trieSize,
                                                       std::unique_ptr<SpecialValueCounts>& specialCounts, bool default_mode) {
   return halvex::core::schema::trie3d::fill3D<Codec3DxF>(root, dim1, dim2, dim3, trieSize, specialCounts,
-                                                          default_mode, "insertRows_3D_888", "insertintoTrie_3D_888");
+                                                          default_mode, HALVEX_LOG_SITE("insertRows_3D_888"),
+                                                          HALVEX_LOG_SITE("insertintoTrie_3D_888"));
 }
 
 std::vector<uint8_t> buildBuffer_3DxF(const Root3DxF& root, const SpecialValueCounts& counts, uint64_t trieSize) {
@@ -50,7 +52,8 @@ std::vector<uint8_t> buildBuffer_3DxF(const Root3DxF& root, const SpecialValueCo
 std::vector<uint8_t> generate_3DxF(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                    bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3};
-  return halvex::core::schema::runGeneration<Policy3DxF>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy3DxF>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_3DxF"));
 }
 
 namespace halvex::core::schema::trie3d {

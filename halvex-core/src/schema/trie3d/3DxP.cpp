@@ -34,7 +34,8 @@ struct Policy3DxP {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return halvex::core::schema::trie3d::fillBins3D<Codec3DxP>(*arrays[0], *arrays[1], *arrays[2], trie_size, counts,
-                                                               default_mode, "insertRows_3D_3x10");
+                                                               default_mode,
+                                                               HALVEX_LOG_SITE("insertRows_3D_3x10"));
   }
   static void serialize(const Root& bins, std::vector<uint8_t>& out) {
     halvex::core::schema::trie3d::writeBins3D(bins, out);
@@ -44,14 +45,16 @@ struct Policy3DxP {
 }  // namespace
 
 void insertintoTrie_3D_3x10(Root3DxP* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  halvex::core::schema::trie3d::insertTrie3D<Codec3DxP>(root, key, slot, mask, trieSize, "insertintoTrie_3D_3x10");
+  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_3D_3x10");
+  halvex::core::schema::trie3d::insertTrie3D<Codec3DxP>(root, key, slot, mask, trieSize, kSite);
 }
 
 std::unique_ptr<Root3DxP>& execCreateAndInsert_3D_3x10(std::unique_ptr<Root3DxP>& root, const QuenArray& dim1,
                                                        const QuenArray& dim2, const QuenArray& dim3, uint64_t& trieSize,
                                                        std::unique_ptr<SpecialValueCounts>& specialCounts, bool default_mode) {
   return halvex::core::schema::trie3d::fill3D<Codec3DxP>(root, dim1, dim2, dim3, trieSize, specialCounts,
-                                                          default_mode, "insertRows_3D_3x10", "insertintoTrie_3D_3x10");
+                                                          default_mode, HALVEX_LOG_SITE("insertRows_3D_3x10"),
+                                                          HALVEX_LOG_SITE("insertintoTrie_3D_3x10"));
 }
 
 std::vector<uint8_t> buildBuffer_3DxP(const Root3DxP& root, const SpecialValueCounts& counts, uint64_t trieSize) {
@@ -61,7 +64,8 @@ std::vector<uint8_t> buildBuffer_3DxP(const Root3DxP& root, const SpecialValueCo
 std::vector<uint8_t> generate_3DxP(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                    bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3};
-  return halvex::core::schema::runGeneration<Policy3DxP>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy3DxP>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_3DxP"));
 }
 
 namespace halvex::core::schema::trie3d {

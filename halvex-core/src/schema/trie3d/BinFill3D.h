@@ -148,11 +148,11 @@ class BinFill3D {
 };
 
 // The counted fill: checks the lengths, weighs the root into `trie_size` and counts the rows up to the size
-// stop (logged under `row_loop`), with the special values into `counts`.
+// stop (logged under the `row_loop` site), with the special values into `counts`.
 template <class Codec>
 std::unique_ptr<Bins3D<Codec>> fillBins3D(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                           uint64_t& trie_size, SpecialValueCounts& counts, bool default_mode,
-                                          const char* row_loop) {
+                                          const common::LogSite& row_loop) {
   if (dim1.length != dim2.length || dim1.length != dim3.length)
     throw std::invalid_argument("Dimensions must be of equal length");
   auto bins = std::make_unique<Bins3D<Codec>>();

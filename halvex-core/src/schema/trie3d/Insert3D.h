@@ -33,11 +33,11 @@ inline constexpr uint8_t kDepth[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 // than a code.
 template <class Codec>
 void insertTrie3D(typename Codec::Root* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize,
-                  const char* name) {
+                  const common::LogSite& site) {
   constexpr int W = Codec::kBits;
   constexpr uint32_t kCode = (1u << W) - 1;
   if (root == nullptr) {
-    logNullRoot(name);
+    logNullRoot(site);
     return;
   }
   if (slot > 511) throw std::out_of_range("invalid bitset position");
@@ -70,7 +70,7 @@ struct Fill3D {
   uint64_t* trie_size;
   const std::unique_ptr<SpecialValueCounts>* counts;
   bool default_mode;
-  const char* insert_name;
+  const common::LogSite* insert_site;
 };
 
 // Classifies, counts and inserts one converted row. The regular mask comes from the classes in the root slot,
@@ -98,7 +98,7 @@ void insertRow3D(const Fill3D<Codec>& fill, double v1, double v2, double v3) {
     case 7: key = Codec::combine(c1, c2, c3); break;
     default: break;
   }
-  insertTrie3D<Codec>(fill.root, key, slot, mask, fill.trie_size, fill.insert_name);
+  insertTrie3D<Codec>(fill.root, key, slot, mask, fill.trie_size, *fill.insert_site);
 }
 
 // The fill: checks the lengths before anything exists, creates the root and runs the row loop compiled for the
@@ -108,14 +108,15 @@ template <class Codec>
 std::unique_ptr<typename Codec::Root>& fill3D(std::unique_ptr<typename Codec::Root>& root, const QuenArray& dim1,
                                               const QuenArray& dim2, const QuenArray& dim3, uint64_t& trieSize,
                                               std::unique_ptr<SpecialValueCounts>& specialCounts, bool default_mode,
-                                              const char* row_loop, const char* insert_name) {
+                                              const common::LogSite& row_loop,
+                                              const common::LogSite& insert_site) {
   using Root = typename Codec::Root;
   if (dim1.length != dim2.length || dim1.length != dim3.length)
     throw std::invalid_argument("Dimensions must be of equal length");
   root = makeZeroNode<Root>();
   trieSize += Root::kWeight;
   if (!specialCounts) {  // nothing to count into: the per-row insert, which counts nothing either
-    const Fill3D<Codec> fill{root.get(), &trieSize, &specialCounts, default_mode, insert_name};
+    const Fill3D<Codec> fill{root.get(), &trieSize, &specialCounts, default_mode, &insert_site};
     dispatchRows3D(row_loop, dim1, dim2, dim3, trieSize,
                    [&fill](double v1, double v2, double v3) { insertRow3D(fill, v1, v2, v3); });
     return root;

@@ -37,7 +37,6 @@ HALVEX_NOINLINE void Row4DxF::insert(const Fill4D<Root>& fill, double x1, double
 
 // Name, byte, root type and payload writer from the configuration table.
 struct Policy4DxF : halvex::core::common::ConfigRow<0x30> {
-  static constexpr const char* kFunction = "generate_4DxF";  // function name of the progress lines
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_4x8(*arrays[0], *arrays[1], *arrays[2], *arrays[3], trie_size, counts,
@@ -49,7 +48,8 @@ struct Policy4DxF : halvex::core::common::ConfigRow<0x30> {
 }  // namespace
 
 void insertintoTrie_4D_4x8(Root4DxF* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  halvex::core::schema::trie4d::insertTrie4D<8, true>(root, key, slot, mask, trieSize, "insertintoTrie_4D_4x8");
+  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x8");
+  halvex::core::schema::trie4d::insertTrie4D<8, true>(root, key, slot, mask, trieSize, kSite);
 }
 
 std::unique_ptr<Root4DxF> execCreateAndInsert_4D_4x8(const QuenArray& dim1, const QuenArray& dim2,
@@ -57,7 +57,7 @@ std::unique_ptr<Root4DxF> execCreateAndInsert_4D_4x8(const QuenArray& dim1, cons
                                                      uint64_t& trieSize, std::unique_ptr<SpecialValueCounts>& counts,
                                                      bool default_mode) {
   return halvex::core::schema::trie4d::fill4D<Row4DxF>(dim1, dim2, dim3, dim4, trieSize, counts, default_mode,
-                                                       kRowLoop);
+                                                       HALVEX_LOG_SITE(kRowLoop));
 }
 
 std::vector<uint8_t> buildBuffer_4DxF(const Root4DxF& root, uint64_t trieSize,
@@ -68,7 +68,8 @@ std::vector<uint8_t> buildBuffer_4DxF(const Root4DxF& root, uint64_t trieSize,
 std::vector<uint8_t> generate_4DxF(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                    const QuenArray& dim4, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3, &dim4};
-  return halvex::core::schema::runGeneration<Policy4DxF>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy4DxF>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_4DxF"));
 }
 
 namespace halvex::core::schema::trie4d {

@@ -37,7 +37,6 @@ HALVEX_NOINLINE void Row4DxP::insert(const Fill4D<Root>& fill, double x1, double
 
 // Name, byte, root type and payload writer from the configuration table.
 struct Policy4DxP : halvex::core::common::ConfigRow<0x31> {
-  static constexpr const char* kFunction = "generate_4DxP";  // function name of the progress lines
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_4x10(*arrays[0], *arrays[1], *arrays[2], *arrays[3], trie_size, counts,
@@ -49,7 +48,8 @@ struct Policy4DxP : halvex::core::common::ConfigRow<0x31> {
 }  // namespace
 
 void insertintoTrie_4D_4x10(Root4DxP* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  halvex::core::schema::trie4d::insertTrie4D<10, false>(root, key, slot, mask, trieSize, "insertintoTrie_4D_4x10");
+  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x10");
+  halvex::core::schema::trie4d::insertTrie4D<10, false>(root, key, slot, mask, trieSize, kSite);
 }
 
 std::unique_ptr<Root4DxP> execCreateAndInsert_4D_4x10(const QuenArray& dim1, const QuenArray& dim2,
@@ -57,7 +57,7 @@ std::unique_ptr<Root4DxP> execCreateAndInsert_4D_4x10(const QuenArray& dim1, con
                                                       uint64_t& trieSize, std::unique_ptr<SpecialValueCounts>& counts,
                                                       bool default_mode) {
   return halvex::core::schema::trie4d::fill4D<Row4DxP>(dim1, dim2, dim3, dim4, trieSize, counts, default_mode,
-                                                       kRowLoop);
+                                                       HALVEX_LOG_SITE(kRowLoop));
 }
 
 std::vector<uint8_t> buildBuffer_4DxP(const Root4DxP& root, uint64_t trieSize, const SpecialValueCounts& counts) {
@@ -67,7 +67,8 @@ std::vector<uint8_t> buildBuffer_4DxP(const Root4DxP& root, uint64_t trieSize, c
 std::vector<uint8_t> generate_4DxP(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                    const QuenArray& dim4, bool default_mode) {
   const QuenArray* arrays[] = {&dim1, &dim2, &dim3, &dim4};
-  return halvex::core::schema::runGeneration<Policy4DxP>(arrays, default_mode);
+  return halvex::core::schema::runGeneration<Policy4DxP>(arrays, default_mode,
+                                                        HALVEX_LOG_SITE("generate_4DxP"));
 }
 
 namespace halvex::core::schema::trie4d {

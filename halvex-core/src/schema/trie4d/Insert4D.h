@@ -14,14 +14,15 @@ namespace halvex::core::schema::trie4d {
 // Levels below a root slot: the set bits of its four-bit regular mask.
 inline constexpr uint8_t kDepth4D[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
-// Logs "Root is null." under `name` for a null root; std::out_of_range "invalid bitset position" for a slot
+// Logs "Root is null." under `site` for a null root; std::out_of_range "invalid bitset position" for a slot
 // above 4095, and, with kWholeSingleKey, for a one-value key of W bits or more (after the root slot and the
 // level-1 node are counted). A mask above 15 counts the root slot only. A child exists when its pointer is set;
 // presence bits are set on their own, so a row never follows a child that is missing.
 template <int W, bool kWholeSingleKey, class Root>
-void insertTrie4D(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize, const char* name) {
+void insertTrie4D(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize,
+                  const common::LogSite& site) {
   if (root == nullptr) {
-    logNullRoot(name);
+    logNullRoot(site);
     return;
   }
   if (slot > 4095) throw std::out_of_range("invalid bitset position");
