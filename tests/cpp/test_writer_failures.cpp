@@ -72,12 +72,12 @@ TEST_F(WriterFailures, OpenNamesThePathAndRefusesAFolder) {
     std::string function, open_logged, open_thrown;
   };
   const std::vector<Row> rows = {
-      {"arrow", [&](const std::string& p) { saveArrowToFile(table, p); }, "saveArrowToFile",
-       "Failed to open Arrow file for writing", "Failed to open Arrow file"},
-      {"csv", [&](const std::string& p) { saveArrowToCSV(table, nullptr, p); }, "saveArrowToCSV",
-       "Failed to open CSV file for writing", "Failed to open CSV file"},
-      {"parquet", [&](const std::string& p) { saveArrowToParquet(table, nullptr, p); }, "saveArrowToParquet",
-       "Failed to open Parquet file for writing", "Failed to open Parquet file"},
+      {"arrow", [&](const std::string& p) { saveArrowToFile(table, p); },
+       "halvex::xport::writer::saveArrowToFile", "Failed to open Arrow file for writing", "Failed to open Arrow file"},
+      {"csv", [&](const std::string& p) { saveArrowToCSV(table, nullptr, p); },
+       "halvex::xport::writer::saveArrowToCSV", "Failed to open CSV file for writing", "Failed to open CSV file"},
+      {"parquet", [&](const std::string& p) { saveArrowToParquet(table, nullptr, p); },
+       "halvex::xport::writer::saveArrowToParquet", "Failed to open Parquet file for writing", "Failed to open Parquet file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
