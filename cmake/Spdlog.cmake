@@ -1,7 +1,9 @@
 # spdlog and fmt from the system headers (libspdlog-dev, libfmt-dev), never
 # libspdlog.so / libfmt.so: nothing of theirs is needed at run time.
 #
-# fmt is header-only (FMT_HEADER_ONLY).  spdlog's header-only mode compiles the
+# fmt's out-of-line part (format-inl.h) is compiled once too, into the same
+# object library, instead of in every file that includes fmt (FMT_HEADER_ONLY
+# made <fmt/core.h> alone cost more than a second a file).  spdlog's header-only mode compiles the
 # whole logging library again in every file that includes spdlog.h (about 10 s
 # per file with g++ -O2), so by default spdlog's own inline implementation
 # headers are compiled once, into the object library halvex-spdlog, and every
@@ -15,7 +17,9 @@ find_path(HALVEX_FMT_INCLUDE_DIR fmt/format.h REQUIRED)
 
 add_library(halvex::fmt INTERFACE IMPORTED)
 target_include_directories(halvex::fmt SYSTEM INTERFACE "${HALVEX_FMT_INCLUDE_DIR}")
-target_compile_definitions(halvex::fmt INTERFACE FMT_HEADER_ONLY)
+if(HALVEX_SPDLOG_HEADER_ONLY)
+  target_compile_definitions(halvex::fmt INTERFACE FMT_HEADER_ONLY)
+endif()
 
 add_library(halvex::spdlog INTERFACE IMPORTED)
 target_include_directories(halvex::spdlog SYSTEM INTERFACE "${HALVEX_SPDLOG_INCLUDE_DIR}")
@@ -40,6 +44,26 @@ file(CONFIGURE OUTPUT "${_halvex_spdlog_impl}" @ONLY CONTENT [=[
 #endif
 
 #include <mutex>
+
+// fmt's out-of-line definitions and the instantiations its compiled library carries.
+#include <fmt/format-inl.h>
+
+FMT_BEGIN_NAMESPACE
+namespace detail {
+template FMT_API auto dragonbox::to_decimal(float x) noexcept -> dragonbox::decimal_fp<float>;
+template FMT_API auto dragonbox::to_decimal(double x) noexcept -> dragonbox::decimal_fp<double>;
+template FMT_API locale_ref::locale_ref(const std::locale& loc);
+template FMT_API auto locale_ref::get<std::locale>() const -> std::locale;
+template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<char>;
+template FMT_API auto decimal_point_impl(locale_ref) -> char;
+template FMT_API void buffer<char>::append(const char*, const char*);
+template FMT_API void vformat_to(buffer<char>&, string_view, basic_format_args<FMT_BUFFER_CONTEXT(char)>,
+                                 locale_ref);
+template FMT_API auto thousands_sep_impl(locale_ref) -> thousands_sep_result<wchar_t>;
+template FMT_API auto decimal_point_impl(locale_ref) -> wchar_t;
+template FMT_API void buffer<wchar_t>::append(const wchar_t*, const wchar_t*);
+}  // namespace detail
+FMT_END_NAMESPACE
 
 #include <spdlog/spdlog-inl.h>
 #include <spdlog/common-inl.h>
