@@ -26,7 +26,7 @@ std::vector<TopKResult> TopK::getTopK(double k) const {
     HALVEX_LOG_ERROR(common::queryLogger(), kFunction, common::kHistogramNotInitialized);
     throw std::runtime_error(common::kHistogramNotInitialized);
   }
-  if (!common::hasTrie(frame_.trie)) {
+  if (!core::io::holdsRoot(frame_.trie)) {
     HALVEX_LOG_ERROR(common::queryLogger(), kFunction, common::kTrieNotInitialized);
     throw std::runtime_error(common::kTrieNotInitialized);
   }
