@@ -100,11 +100,9 @@ void mergeHalvex(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>
   using core::io::ReplaceResult;
   switch (core::io::replaceFileContent(output_path, result)) {
     case ReplaceResult::kOpenFailed:
-      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to open output file: {}", shown);
-      throw std::runtime_error("Failed to open output file: " + shown);
+      HALVEX_LOG_THROW(log, kMergeFunc, std::runtime_error, "Failed to open output file: {}", shown);
     case ReplaceResult::kWriteFailed:
-      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to write to output file: {}", shown);
-      throw std::runtime_error("Failed to write to output file: " + shown);
+      HALVEX_LOG_THROW(log, kMergeFunc, std::runtime_error, "Failed to write to output file: {}", shown);
     case ReplaceResult::kDone:
       break;
   }
