@@ -9,6 +9,7 @@
 // holdsRoot(trie) is the same test without a visitor.
 
 #include <cstddef>
+#include <iterator>
 #include <variant>
 
 #include "io/HalvexReader.h"
@@ -20,7 +21,7 @@ namespace visit_detail {
 
 template <std::size_t I, class F>
 bool visitFrom(const HalvexType& trie, F& f) {
-  if constexpr (I == sizeof(common::kConfigWires)) {
+  if constexpr (I == std::size(common::kConfigWires)) {
     return false;
   } else {
     using Row = common::ConfigRow<common::kConfigWires[I]>;
