@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "StrategyFactory.h"
 #include "common/Logger.h"
@@ -48,7 +48,9 @@ TrieConfig detectConfigFromHeader(ConfigWire wire) {
   if (index >= 0) return static_cast<TrieConfig>(index);
   HALVEX_LOG_ERROR(mergeLogger(), "halvex::merge::detectConfigFromHeader", "Unsupported trie configuration: 0x{:02x}",
                    byteOf(wire));
-  throw std::runtime_error(fmt::format("Unsupported Halvex configuration: 0x{:02x}", byteOf(wire)));
+  const unsigned byte = byteOf(wire);
+  throw std::runtime_error(
+      core::common::formatText("Unsupported Halvex configuration: 0x{:02x}", fmt::make_format_args(byte)));
 }
 
 std::unique_ptr<MergeStrategy> makeMergeStrategy(TrieConfig config) {
@@ -80,8 +82,9 @@ std::vector<uint8_t> mergeHalvex(const std::vector<uint8_t>& buffer1, const std:
   if (wire1 != wire2) {
     HALVEX_LOG_ERROR(log, kMergeFunc, "Cannot merge buffers with different configurations: 0x{:02x} vs 0x{:02x}",
                      byteOf(wire1), byteOf(wire2));
-    throw std::runtime_error(
-        fmt::format("Buffer configuration mismatch: 0x{:02x} vs 0x{:02x}", byteOf(wire1), byteOf(wire2)));
+    const unsigned byte1 = byteOf(wire1), byte2 = byteOf(wire2);
+    throw std::runtime_error(core::common::formatText("Buffer configuration mismatch: 0x{:02x} vs 0x{:02x}",
+                                                      fmt::make_format_args(byte1, byte2)));
   }
   HALVEX_LOG_INFO(log, kMergeFunc, "Detected configuration: 0x{:02x}", byteOf(wire1));
 
