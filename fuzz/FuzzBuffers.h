@@ -10,6 +10,7 @@
 
 #include "common/Header.h"
 #include "common/QueryFrame.h"
+#include "io/VisitTrie.h"
 #include "io/HalvexReader.h"
 #include "registry/ConfigTable.h"
 
@@ -47,7 +48,7 @@ inline bool readerAccepts(const std::vector<uint8_t>& buffer, halvex::core::io::
   } catch (const std::exception&) {
     return false;
   }
-  return halvex::query::common::hasTrie(reader.takeTrie());
+  return halvex::core::io::holdsRoot(reader.takeTrie());
 }
 
 }  // namespace halvex_fuzz

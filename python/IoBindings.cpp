@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include <pybind11/pybind11.h>
@@ -15,6 +13,7 @@
 #include "Registrars.h"
 #include "common/Header.h"
 #include "io/HalvexReader.h"
+#include "io/VisitTrie.h"
 #include "registry/ConfigWire.h"
 
 namespace halvex::python {
@@ -36,16 +35,11 @@ HalvexReader readBuffer(const std::vector<uint8_t>& buffer) {
 // Alternative index of the trie moved out of the reader, -1 when it holds no root.
 int takeTrieIndex(HalvexReader& reader) {
   const core::io::HalvexType trie = reader.takeTrie();
-  const bool hasRoot = std::visit(
-      [](const auto& root) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, std::monostate>) {
-          return false;
-        } else {
-          return root != nullptr;
-        }
-      },
-      trie);
-  return hasRoot ? static_cast<int>(trie.index()) : -1;
+  int index = -1;
+  core::io::visitTrie(trie, [&index](auto row, const auto&) {
+    index = static_cast<int>(decltype(row)::kAlternative);
+  });
+  return index;
 }
 
 std::string headerText(const HalvexHeader& h) {

@@ -23,8 +23,7 @@ constexpr const char* kExport = "halvex::xport::exportHalvex";
 
 std::shared_ptr<arrow::Table> tableOf(const query::bin_boundary::BinVariant& bins) {
   if (bins.valueless_by_exception()) {
-    HALVEX_LOG_ERROR(core::exportLogger(), kExport, "Unknown BinBoundary variant type");
-    throw std::runtime_error("Unknown BinBoundary variant type");
+    HALVEX_LOG_THROW(core::exportLogger(), kExport, std::runtime_error, "Unknown BinBoundary variant type");
   }
   return std::visit(
       [](const auto& v) {

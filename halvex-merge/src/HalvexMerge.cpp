@@ -2,24 +2,15 @@
 
 #include <exception>
 #include <stdexcept>
-#include <type_traits>
-#include <variant>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 #include "io/FileReplacement.h"
 #include "io/HalvexReader.h"
+#include "io/VisitTrie.h"
 #include "registry/ConfigTable.h"
-#include "trie1d/Merge1DxF.h"
-#include "trie1d/Merge1DxP.h"
-#include "trie1d/Merge1DxT.h"
-#include "trie2d/Merge2DxF.h"
-#include "trie2d/Merge2DxP.h"
-#include "trie3d/Merge3DxF.h"
-#include "trie3d/Merge3DxP.h"
-#include "trie4d/Merge4DxF.h"
-#include "trie4d/Merge4DxP.h"
 
 namespace halvex::merge {
 
@@ -32,25 +23,12 @@ constexpr const char* kMergeFunc = "halvex::merge::mergeHalvex";
 
 unsigned byteOf(ConfigWire wire) { return static_cast<unsigned>(wire); }
 
-// True when the reader rebuilt a trie (payload damage leaves a null root).
-bool holdsTrie(HalvexReader& reader) {
-  const core::io::HalvexType trie = reader.takeTrie();
-  return std::visit(
-      [](const auto& root) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, std::monostate>)
-          return false;
-        else
-          return root != nullptr;
-      },
-      trie);
-}
-
 // Reads one input for validation; any refusal is logged and rethrown naming the buffer.
 void validate(HalvexReader& reader, const std::vector<uint8_t>& buffer, int index) {
   std::string failure;
   try {
     reader.read(buffer);
-    if (!holdsTrie(reader)) failure = "Malformed payload: " + core::serdes::payloadFaultText(reader.payloadFault());
+    if (!core::io::holdsRoot(reader.takeTrie())) failure = "Malformed payload: " + core::serdes::payloadFaultText(reader.payloadFault());
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -70,20 +48,22 @@ TrieConfig detectConfigFromHeader(ConfigWire wire) {
   if (index >= 0) return static_cast<TrieConfig>(index);
   HALVEX_LOG_ERROR(mergeLogger(), "halvex::merge::detectConfigFromHeader", "Unsupported trie configuration: 0x{:02x}",
                    byteOf(wire));
-  throw std::runtime_error(fmt::format("Unsupported Halvex configuration: 0x{:02x}", byteOf(wire)));
+  const unsigned byte = byteOf(wire);
+  throw std::runtime_error(
+      core::common::formatText("Unsupported Halvex configuration: 0x{:02x}", fmt::make_format_args(byte)));
 }
 
 std::unique_ptr<MergeStrategy> makeMergeStrategy(TrieConfig config) {
   switch (config) {
-    case TrieConfig::Config1DxT: return std::make_unique<dim1::Merge1DxT>();
-    case TrieConfig::Config1DxF: return std::make_unique<dim1::Merge1DxF>();
-    case TrieConfig::Config1DxP: return std::make_unique<dim1::Merge1DxP>();
-    case TrieConfig::Config2DxF: return std::make_unique<dim2::Merge2DxF>();
-    case TrieConfig::Config2DxP: return std::make_unique<dim2::Merge2DxP>();
-    case TrieConfig::Config3DxF: return std::make_unique<dim3::Merge3DxF>();
-    case TrieConfig::Config3DxP: return std::make_unique<dim3::Merge3DxP>();
-    case TrieConfig::Config4DxF: return std::make_unique<dim4::Merge4DxF>();
-    case TrieConfig::Config4DxP: return std::make_unique<dim4::Merge4DxP>();
+    case TrieConfig::Config1DxT: return dim1::makeMerge1DxT();
+    case TrieConfig::Config1DxF: return dim1::makeMerge1DxF();
+    case TrieConfig::Config1DxP: return dim1::makeMerge1DxP();
+    case TrieConfig::Config2DxF: return dim2::makeMerge2DxF();
+    case TrieConfig::Config2DxP: return dim2::makeMerge2DxP();
+    case TrieConfig::Config3DxF: return dim3::makeMerge3DxF();
+    case TrieConfig::Config3DxP: return dim3::makeMerge3DxP();
+    case TrieConfig::Config4DxF: return dim4::makeMerge4DxF();
+    case TrieConfig::Config4DxP: return dim4::makeMerge4DxP();
   }
   throw std::runtime_error("Unsupported config");
 }
@@ -102,8 +82,9 @@ std::vector<uint8_t> mergeHalvex(const std::vector<uint8_t>& buffer1, const std:
   if (wire1 != wire2) {
     HALVEX_LOG_ERROR(log, kMergeFunc, "Cannot merge buffers with different configurations: 0x{:02x} vs 0x{:02x}",
                      byteOf(wire1), byteOf(wire2));
-    throw std::runtime_error(
-        fmt::format("Buffer configuration mismatch: 0x{:02x} vs 0x{:02x}", byteOf(wire1), byteOf(wire2)));
+    const unsigned byte1 = byteOf(wire1), byte2 = byteOf(wire2);
+    throw std::runtime_error(core::common::formatText("Buffer configuration mismatch: 0x{:02x} vs 0x{:02x}",
+                                                      fmt::make_format_args(byte1, byte2)));
   }
   HALVEX_LOG_INFO(log, kMergeFunc, "Detected configuration: 0x{:02x}", byteOf(wire1));
 
@@ -122,11 +103,9 @@ void mergeHalvex(const std::vector<uint8_t>& buffer1, const std::vector<uint8_t>
   using core::io::ReplaceResult;
   switch (core::io::replaceFileContent(output_path, result)) {
     case ReplaceResult::kOpenFailed:
-      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to open output file: {}", shown);
-      throw std::runtime_error("Failed to open output file: " + shown);
+      HALVEX_LOG_THROW(log, kMergeFunc, std::runtime_error, "Failed to open output file: {}", shown);
     case ReplaceResult::kWriteFailed:
-      HALVEX_LOG_ERROR(log, kMergeFunc, "Failed to write to output file: {}", shown);
-      throw std::runtime_error("Failed to write to output file: " + shown);
+      HALVEX_LOG_THROW(log, kMergeFunc, std::runtime_error, "Failed to write to output file: {}", shown);
     case ReplaceResult::kDone:
       break;
   }

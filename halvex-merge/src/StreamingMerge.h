@@ -29,23 +29,13 @@
 
 namespace halvex::merge {
 
-// Calls fn(i) for every slot set in `bits`, ascending.
-template <std::size_t N, class Fn>
-void forEachSet(const PresenceBits<N>& bits, Fn&& fn) {
-  for (std::size_t w = 0; w < PresenceBits<N>::kWords; ++w) {
-    for (uint64_t word = bits.words[w]; word != 0; word &= word - 1)
-      fn(w * 64 + static_cast<std::size_t>(ctz64(word)));
-  }
-}
-
-// Levels below a node type down to its last level.
-template <class NodeT>
-constexpr int chainDepth() {
-  if constexpr (NodeT::kHasChildren)
-    return 1 + chainDepth<typename NodeT::child_type>();
-  else
-    return 0;
-}
+// A presence set kept after its node is freed, walked with forEachPresent.
+template <std::size_t N>
+struct PresenceOf {
+  static constexpr bool kHasPresence = true;
+  static constexpr std::size_t kWords = PresenceBits<N>::kWords;
+  PresenceBits<N> presence;
+};
 
 // Levels below a root slot: the whole chain in one dimension, one per regular value in two to four.
 template <class RootT>
@@ -53,7 +43,7 @@ int depthBelow(std::size_t slot) {
   constexpr int kDims = kTrieDims<RootT>;
   static_assert(kDims > 0, "a public root type");
   if constexpr (kDims == 1)
-    return chainDepth<RootT>();
+    return chainLevels<RootT>() - 1;
   else
     return pathDepth<kDims>(static_cast<uint32_t>(slot));
 }
@@ -135,9 +125,9 @@ class StreamingMerge : public MergeStrategy {
     core::serdes::writeNodeRecord(*node, output);
     if constexpr (NodeT::kHasChildren) {
       if (level < depth) {
-        const auto presence = node->presence;
+        const PresenceOf<NodeT::kSlots> presence{node->presence};
         node.reset();
-        forEachSet(presence, [&](std::size_t i) {
+        forEachPresent(presence, [&](std::size_t i) {
           self().onCopiedChild(level + 1, i, in.index());
           copySubtree<typename NodeT::child_type>(in, level + 1, depth, output);
         });
@@ -164,10 +154,11 @@ class StreamingMerge : public MergeStrategy {
       const auto presence2 = node2->presence;
       writeMerged(std::move(node1), std::move(node2), at, output);
       if (at.level < at.depth) {
-        PresenceBits<NodeT::kSlots> either;
-        for (std::size_t w = 0; w < NodeT::kWords; ++w) either.words[w] = presence1.words[w] | presence2.words[w];
+        PresenceOf<NodeT::kSlots> either;
+        for (std::size_t w = 0; w < NodeT::kWords; ++w)
+          either.presence.words[w] = presence1.words[w] | presence2.words[w];
         using Child = typename NodeT::child_type;
-        forEachSet(either, [&](std::size_t i) {
+        forEachPresent(either, [&](std::size_t i) {
           const bool held1 = presence1.test(i), held2 = presence2.test(i);
           if (held1 && held2)
             mergeSubtree<Child>(in1, in2, {at.level + 1, at.depth, at.root_slot, (at.path << kSlotBits<NodeT>) | i},

@@ -17,6 +17,7 @@
 #include "cdf/CDF.h"
 #include "common/Header.h"
 #include "common/QueryFrame.h"
+#include "io/VisitTrie.h"
 #include "common/Logger.h"
 #include "io/HalvexReader.h"
 #include "percentile/Percentile.h"
@@ -32,7 +33,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool readerAccepts(const Bytes& buffer) {
   halvex::core::io::HalvexReader reader;
   reader.read(buffer);
-  return halvex::query::common::hasTrie(reader.takeTrie());
+  return halvex::core::io::holdsRoot(reader.takeTrie());
 }
 
 bool listingAccepts(const Bytes& buffer) {

@@ -36,9 +36,8 @@ std::shared_ptr<arrow::Array> finish(arrow::ArrayBuilder& builder, const std::st
   std::shared_ptr<arrow::Array> array;
   const arrow::Status status = builder.Finish(&array);
   if (!status.ok()) {
-    HALVEX_LOG_ERROR(exportLogger(), "halvex::xport::core::arrowTableBuilder", "Failed to build {}: {}", name,
-                     status.ToString());
-    throw std::runtime_error("Failed to build " + name + ": " + status.ToString());
+    HALVEX_LOG_THROW(exportLogger(), "halvex::xport::core::arrowTableBuilder", std::runtime_error,
+                     "Failed to build {}: {}", name, status.ToString());
   }
   return array;
 }

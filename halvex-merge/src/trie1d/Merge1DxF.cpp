@@ -1,5 +1,8 @@
 #include "trie1d/Merge1DxF.h"
 
+#include <memory>
+
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim1 {
@@ -20,5 +23,7 @@ void Merge1DxF::onRootSlot(std::size_t slot, bool, bool) {
 void Merge1DxF::beforeEof() {
   HALVEX_LOG_INFO(mergeLogger(), kMerge, "Serialized merged trie (root and children) successfully");
 }
+
+std::unique_ptr<MergeStrategy> makeMerge1DxF() { return std::make_unique<Merge1DxF>(); }
 
 }  // namespace halvex::merge::dim1

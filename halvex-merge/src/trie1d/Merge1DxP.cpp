@@ -1,6 +1,9 @@
 #include "trie1d/Merge1DxP.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim1 {
@@ -39,5 +42,7 @@ std::unique_ptr<TrieNode20Level2> Merge1DxP::mergeTrieNode20_Level2(std::unique_
                          HALVEX_LOG_INFO(log, kFunc, "Merging Trie20 Level2 index {}: {} + {}", i, a, b);
                        });
 }
+
+std::unique_ptr<MergeStrategy> makeMerge1DxP() { return std::make_unique<Merge1DxP>(); }
 
 }  // namespace halvex::merge::dim1

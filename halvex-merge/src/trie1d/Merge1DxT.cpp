@@ -1,6 +1,9 @@
 #include "trie1d/Merge1DxT.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim1 {
@@ -29,5 +32,7 @@ std::unique_ptr<TrieNode13Level1> Merge1DxT::mergeTrieNode13Level1(std::unique_p
                          HALVEX_LOG_INFO(log, kFunc, "Merging Trie13 Level1 index {}: {} + {}", i, a, b);
                        });
 }
+
+std::unique_ptr<MergeStrategy> makeMerge1DxT() { return std::make_unique<Merge1DxT>(); }
 
 }  // namespace halvex::merge::dim1

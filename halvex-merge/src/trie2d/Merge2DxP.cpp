@@ -1,6 +1,9 @@
 #include "trie2d/Merge2DxP.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim2 {
@@ -47,5 +50,7 @@ std::unique_ptr<CountLeaf1024> Merge2DxP::mergeNode2D_2x10_l1(std::unique_ptr<Co
   constexpr const char* kFunc = "halvex::merge::dim2::Merge2DxP::mergeNode2D_2x10_l1";
   return mergeNodePair(std::move(node1), std::move(node2), {HALVEX_MERGE_HERE(kFunc)});
 }
+
+std::unique_ptr<MergeStrategy> makeMerge2DxP() { return std::make_unique<Merge2DxP>(); }
 
 }  // namespace halvex::merge::dim2

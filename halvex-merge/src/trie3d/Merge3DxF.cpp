@@ -1,6 +1,9 @@
 #include "trie3d/Merge3DxF.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 #include "schema/NodeOps.h"
 
@@ -29,5 +32,7 @@ std::unique_ptr<Node256_h2> Merge3DxF::mergeNode3D_888_l0(std::unique_ptr<Node25
         }
       });
 }
+
+std::unique_ptr<MergeStrategy> makeMerge3DxF() { return std::make_unique<Merge3DxF>(); }
 
 }  // namespace halvex::merge::dim3

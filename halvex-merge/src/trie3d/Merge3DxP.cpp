@@ -1,6 +1,9 @@
 #include "trie3d/Merge3DxP.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim3 {
@@ -28,5 +31,7 @@ std::unique_ptr<Leaf1024> Merge3DxP::mergeNode3D_3x10_l2(std::unique_ptr<Leaf102
   constexpr const char* kFunc = "halvex::merge::dim3::Merge3DxP::mergeNode3D_3x10_l2";
   return mergeNodePair(std::move(node1), std::move(node2), {HALVEX_MERGE_HERE(kFunc), "Entering mergeNode3D_3x10_l2"});
 }
+
+std::unique_ptr<MergeStrategy> makeMerge3DxP() { return std::make_unique<Merge3DxP>(); }
 
 }  // namespace halvex::merge::dim3

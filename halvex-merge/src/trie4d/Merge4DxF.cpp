@@ -1,6 +1,9 @@
 #include "trie4d/Merge4DxF.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim4 {
@@ -29,5 +32,7 @@ std::unique_ptr<Node256_h2> Merge4DxF::mergeNode4D_4x8_l1(std::unique_ptr<Node25
   constexpr const char* kFunc = "halvex::merge::dim4::Merge4DxF::mergeNode4D_4x8_l1";
   return mergeNodePair(std::move(node1), std::move(node2), {HALVEX_MERGE_HERE(kFunc), "Entering mergeNode4D_4x8_l1"});
 }
+
+std::unique_ptr<MergeStrategy> makeMerge4DxF() { return std::make_unique<Merge4DxF>(); }
 
 }  // namespace halvex::merge::dim4

@@ -1,6 +1,9 @@
 #include "trie4d/Merge4DxP.h"
 
+#include <memory>
+
 #include "NodeMerge.h"
+#include "StrategyFactory.h"
 #include "common/Logger.h"
 
 namespace halvex::merge::dim4 {
@@ -61,5 +64,7 @@ std::unique_ptr<Leaf1024> Merge4DxP::mergeNode4D_4x10_l3(std::unique_ptr<Leaf102
                          HALVEX_LOG_INFO(log, kFunc, "Merging 4DxP l3 index {}: {} + {}", i, a, b);
                        });
 }
+
+std::unique_ptr<MergeStrategy> makeMerge4DxP() { return std::make_unique<Merge4DxP>(); }
 
 }  // namespace halvex::merge::dim4

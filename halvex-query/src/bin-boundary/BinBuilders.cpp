@@ -10,7 +10,7 @@
 
 #include "bin-boundary/BinBoundary.h"
 #include "bin-boundary/BinWalk.h"
-#include "common/BitCodec.h"
+#include "common/KeyCodes.h"
 #include "common/KeyDecoder.h"
 #include "registry/ConfigTable.h"
 #include "serdes/PayloadCursor.h"
@@ -82,19 +82,6 @@ void walkLevels(PayloadWalk& walk, int levels, uint64_t prefix, Emit& emit) {
   }
 }
 
-// The r 10-bit codes of a path index below a root slot, dimension order.
-inline std::array<uint32_t, 4> codesOf(uint64_t path, int r) {
-  std::array<uint32_t, 4> codes{};
-  const auto put = [&codes](const auto& c) { std::copy(c.begin(), c.end(), codes.begin()); };
-  switch (r) {
-    case 1: codes[0] = static_cast<uint32_t>(path); break;
-    case 2: put(split_chunks_20b(path)); break;
-    case 3: put(split_chunks_30b(path)); break;
-    default: put(split_chunks_40b(path)); break;
-  }
-  return codes;
-}
-
 template <class Row>
 std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, uint64_t& cursor) {
   using Root = typename Row::Root;
@@ -120,7 +107,7 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
       const DecodedTLE slot = decodeTLE(static_cast<uint32_t>(s), N);
       const int r = N - slot.special_count;
       auto emit = [&](uint64_t path, uint32_t count) {
-        const auto codes = codesOf(path, r);
+        const auto codes = common::splitKey(path, r);
         std::array<double, N> lo{}, hi{};
         std::size_t k = 0;
         for (std::size_t d = 0; d < static_cast<std::size_t>(N); ++d) {

@@ -4,14 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "common/BitCodec.h"
+#include "common/KeyCodes.h"
 #include "common/KeyDecoder.h"
 #include "common/QueryFrame.h"
 #include "common/ValueCodec.h"
+#include "io/VisitTrie.h"
+#include "registry/ConfigTable.h"
 #include "schema/NodeOps.h"
 #include "serdes/TriePath.h"
 
@@ -99,32 +103,21 @@ struct Tally {
   }
 };
 
-template <int D>
-using RootOf = std::conditional_t<D == 2, Root2DxP, Root3DxP>;
-
 // Key prefix of a regular class: 2 -> 0, 3 -> 1, 6 -> 2, 5 -> 3.
 constexpr uint32_t kPrefixOfClass[8] = {0, 0, 0, 1, 0, 3, 2, 0};
 
-std::array<uint32_t, 3> splitCodes(uint64_t key, int dims) {
-  if (dims == 2) {
-    const auto c = split_chunks_20b(key);
-    return {c[0], c[1], 0};
-  }
-  return split_chunks_30b(key);
-}
-
 // The stored cells: root slots whose values are all regular, their present children, the non-zero leaf slots;
 // each dimension's key mapped to its table position.
-template <int D>
+template <int D, class Root>
 struct StoredCells {
-  const RootOf<D>& root;
+  const Root& root;
   const std::vector<uint32_t>& position_of_key;
 
   void operator()(const Range<D>& range, Tally<D>& tally) const {
     constexpr uint32_t kAllRegular = (1u << D) - 1;
     forEachBin(root, [&](uint32_t slot, uint64_t key, uint32_t count) {
       if (count == 0 || halvex::codec_detail::regularMask<D>(slot) != kAllRegular) return;
-      const auto codes = splitCodes(key, D);
+      const auto codes = common::splitKey(key, D);
       int64_t pos[D];
       for (int d = 0; d < D; ++d) {
         const uint32_t cls = (slot >> (3 * (D - 1 - d))) & 7u;
@@ -136,9 +129,9 @@ struct StoredCells {
 };
 
 // Every cell of the range looked up from the root; positions from binCount() on hold no cell.
-template <int D>
+template <int D, class Root>
 struct PerCellLookup {
-  const RootOf<D>& root;
+  const Root& root;
   const Histogram& h;
 
   uint32_t cls(int64_t p) const { return prefixToTLE(static_cast<uint32_t>((h.keyAt(static_cast<uint64_t>(p)) >> 10) & 3)); }
@@ -243,21 +236,42 @@ Result<D> runPasses(const Histogram& h, const double (&lo)[D], const double (&hi
   return out;
 }
 
-template <class Root>
-const Root* rootOrThrow(const core::io::HalvexType& trie, int32_t dims, int32_t bit_length, const Histogram* h,
-                        int want_dims, const char* invalid) {
-  if (!h) throw std::runtime_error(common::kHistogramNotInitialized);
-  if (trie.valueless_by_exception()) throw std::runtime_error(common::kTrieNotInitialized);
-  if (dims != want_dims || bit_length != 12) throw std::runtime_error(common::kUnsupportedDimensions);
-  const auto* held = std::get_if<std::unique_ptr<Root>>(&trie);
-  if (!held || !*held) throw std::runtime_error(invalid);
-  return held->get();
-}
-
 constexpr const char* kInvalid2D = "Invalid trie node type for 2D bounding box.";
 constexpr const char* kInvalid3D = "Invalid trie node type for 3D bounding box.";
 
+// The cell sources of a D-dimensional Precise root.
+template <int D>
+struct StoredCellsOf {
+  const std::vector<uint32_t>& position_of_key;
+  template <class Root>
+  StoredCells<D, Root> operator()(const Root& root) const { return {root, position_of_key}; }
+};
+
+template <int D>
+struct PerCellLookupOf {
+  const Histogram* h;  // checked before the first call
+  template <class Root>
+  PerCellLookup<D, Root> operator()(const Root& root) const { return {root, *h}; }
+};
+
 }  // namespace
+
+// Both passes over the cells that `source(root)` gives for the D-dimensional Precise root, after the checks
+// every count shares.
+template <int D, class Source>
+auto BoundingBox::countBox(const double (&lo)[D], const double (&hi)[D], Source source) const {
+  if (!histogram_) throw std::runtime_error(common::kHistogramNotInitialized);
+  if (trie_.valueless_by_exception()) throw std::runtime_error(common::kTrieNotInitialized);
+  if (dims_ != D || bit_length_ != 12) throw std::runtime_error(common::kUnsupportedDimensions);
+  std::optional<Result<D>> result;
+  core::io::visitTrie(trie_, [&](auto row, const auto& root) {
+    using Row = decltype(row);
+    if constexpr (Row::kDims == D && std::is_same_v<typename Row::Codec, core::common::PreciseCodec>)
+      result = runPasses<D>(*histogram_, lo, hi, source(root));
+  });
+  if (!result) throw std::runtime_error(D == 2 ? kInvalid2D : kInvalid3D);
+  return toBoxCounts(*result);
+}
 
 BoundingBox::BoundingBox(std::vector<uint8_t> buffer) {
   core::io::HalvexReader reader;
@@ -274,42 +288,32 @@ BoundingBox::BoundingBox(std::vector<uint8_t> buffer) {
   }
 }
 
-BoxCounts2D BoundingBox::getCounts(const BoundingBoxCoordinate2D& box) const {
-  rootOrThrow<Root2DxP>(trie_, dims_, bit_length_, histogram_.get(), 2, kInvalid2D);
-  return countBox2D(box);
-}
+BoxCounts2D BoundingBox::getCounts(const BoundingBoxCoordinate2D& box) const { return countBox2D(box); }
 
-BoxCounts3D BoundingBox::getCounts3D(const BoundingBoxCoordinate3D& box) const {
-  rootOrThrow<Root3DxP>(trie_, dims_, bit_length_, histogram_.get(), 3, kInvalid3D);
-  return countBox3D(box);
-}
+BoxCounts3D BoundingBox::getCounts3D(const BoundingBoxCoordinate3D& box) const { return countBox3D(box); }
 
 BoxCounts2D BoundingBox::countBox2D(const BoundingBoxCoordinate2D& box) const {
-  const Root2DxP* root = rootOrThrow<Root2DxP>(trie_, dims_, bit_length_, histogram_.get(), 2, kInvalid2D);
   const double lo[2] = {box.min_x, box.min_y};
   const double hi[2] = {box.max_x, box.max_y};
-  return toBoxCounts(runPasses<2>(*histogram_, lo, hi, StoredCells<2>{*root, position_of_key_}));
+  return countBox<2>(lo, hi, StoredCellsOf<2>{position_of_key_});
 }
 
 BoxCounts3D BoundingBox::countBox3D(const BoundingBoxCoordinate3D& box) const {
-  const Root3DxP* root = rootOrThrow<Root3DxP>(trie_, dims_, bit_length_, histogram_.get(), 3, kInvalid3D);
   const double lo[3] = {box.min_x, box.min_y, box.min_z};
   const double hi[3] = {box.max_x, box.max_y, box.max_z};
-  return toBoxCounts(runPasses<3>(*histogram_, lo, hi, StoredCells<3>{*root, position_of_key_}));
+  return countBox<3>(lo, hi, StoredCellsOf<3>{position_of_key_});
 }
 
 BoxCounts2D BoundingBox::countBox2DPerCell(const BoundingBoxCoordinate2D& box) const {
-  const Root2DxP* root = rootOrThrow<Root2DxP>(trie_, dims_, bit_length_, histogram_.get(), 2, kInvalid2D);
   const double lo[2] = {box.min_x, box.min_y};
   const double hi[2] = {box.max_x, box.max_y};
-  return toBoxCounts(runPasses<2>(*histogram_, lo, hi, PerCellLookup<2>{*root, *histogram_}));
+  return countBox<2>(lo, hi, PerCellLookupOf<2>{histogram_.get()});
 }
 
 BoxCounts3D BoundingBox::countBox3DPerCell(const BoundingBoxCoordinate3D& box) const {
-  const Root3DxP* root = rootOrThrow<Root3DxP>(trie_, dims_, bit_length_, histogram_.get(), 3, kInvalid3D);
   const double lo[3] = {box.min_x, box.min_y, box.min_z};
   const double hi[3] = {box.max_x, box.max_y, box.max_z};
-  return toBoxCounts(runPasses<3>(*histogram_, lo, hi, PerCellLookup<3>{*root, *histogram_}));
+  return countBox<3>(lo, hi, PerCellLookupOf<3>{histogram_.get()});
 }
 
 void BoundingBox::toBinIndices2D(const BoundingBoxCoordinate2D& box, BoundingBoxBinIndices2D& out) const {

@@ -20,7 +20,7 @@ CDF::CDF(const std::vector<uint8_t>& buffer)
     : frame_(common::buildQueryFrame(buffer, common::TableAllocation::Joint)), buffer_(buffer) {}
 
 double CDF::getCDF(double value, bool interpolate) const {
-  if (!common::hasTrie(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
   if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
   return common::visitOneDimRoot(
       frame_, [this, value, interpolate](const auto& root) { return computeCDF(root, value, interpolate); });

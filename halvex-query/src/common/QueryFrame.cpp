@@ -19,18 +19,6 @@ QueryFrame buildQueryFrame(const std::vector<uint8_t>& buffer, TableAllocation a
   return frame;
 }
 
-bool hasTrie(const core::io::HalvexType& trie) {
-  return std::visit(
-      [](const auto& root) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(root)>, std::monostate>) {
-          return false;
-        } else {
-          return root != nullptr;
-        }
-      },
-      trie);
-}
-
 bool isOneDimensional(const QueryFrame& frame) {
   return frame.dims == 1 && (frame.bit_length == 13 || frame.bit_length == 16 || frame.bit_length == 20);
 }

@@ -3,15 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "common/Header.h"
 #include "histogram/Histogram.h"
 #include "io/HalvexReader.h"
+#include "io/VisitTrie.h"
+#include "serdes/NodeTypes.h"
 
 namespace halvex::query::common {
 
@@ -29,9 +30,6 @@ struct QueryFrame {
 // Reads the buffer with HalvexReader::read (its failures propagate) and builds the table for its key width.
 QueryFrame buildQueryFrame(const std::vector<uint8_t>& buffer, TableAllocation allocation);
 
-// The variant holds a root that is not null.
-bool hasTrie(const core::io::HalvexType& trie);
-
 // One dimension with a 13-, 16- or 20-bit key.
 bool isOneDimensional(const QueryFrame& frame);
 
@@ -41,13 +39,13 @@ inline constexpr const char* kUnsupportedDimensions = "Unsupported dimensions or
 
 // Calls fn with the one-dimensional root (TrieNode13, TrieNode16 or TrieNode20) of a frame that passed its checks.
 template <class F>
-decltype(auto) visitOneDimRoot(const QueryFrame& frame, F&& fn) {
-  switch (frame.trie.index()) {
-    case 1: return fn(*std::get<1>(frame.trie));
-    case 2: return fn(*std::get<2>(frame.trie));
-    case 3: return fn(*std::get<3>(frame.trie));
-    default: throw std::runtime_error(kUnsupportedDimensions);
-  }
+auto visitOneDimRoot(const QueryFrame& frame, F&& fn) {
+  std::optional<decltype(fn(std::declval<const TrieNode13&>()))> result;
+  core::io::visitTrie(frame.trie, [&](auto row, const auto& root) {
+    if constexpr (decltype(row)::kDims == 1) result.emplace(fn(root));
+  });
+  if (!result) throw std::runtime_error(kUnsupportedDimensions);
+  return std::move(*result);
 }
 
 }  // namespace halvex::query::common

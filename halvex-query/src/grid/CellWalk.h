@@ -10,34 +10,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <variant>
+#include <type_traits>
 
-#include "common/BitCodec.h"
+#include "common/KeyCodes.h"
 #include "grid/GridTypes.h"
 #include "grid/KeyEdgeTable.h"
 #include "grid/RootSlotTable.h"
 #include "io/HalvexReader.h"
+#include "io/VisitTrie.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
 namespace halvex::query::grid {
 
-using Codes = std::array<uint32_t, 4>;
+using common::Codes;
+using common::splitKey;
 using CellCoordinates = std::array<CellCoordinate, 4>;
-
-// The r 10-bit codes of a cell key, in the order of its regular dimensions.
-inline Codes splitKey(uint64_t key, int32_t r) {
-  Codes codes{};
-  switch (r) {
-    case 1: codes[0] = static_cast<uint32_t>(key & 0x3FF); break;
-    case 2: { const auto c = split_chunks_20b(key); codes = {c[0], c[1], 0, 0}; break; }
-    case 3: { const auto c = split_chunks_30b(key); codes = {c[0], c[1], c[2], 0}; break; }
-    case 4: { const auto c = split_chunks_40b(key); codes = {c[0], c[1], c[2], c[3]}; break; }
-    default: break;
-  }
-  return codes;
-}
 
 // One coordinate per dimension: regular dimensions take the codes in order, special ones their infinity or zero.
 inline CellCoordinates decodeCell(int32_t dims, const RootSlotInfo& info, const Codes& codes,
@@ -72,23 +60,19 @@ void walkCells(const Root& root, int32_t dims, Action&& action) {
   });
 }
 
-// f(const CellCoordinates&, uint32_t count) for every stored cell of a 2DxP, 3DxP or 4DxP trie (chosen by
-// dims); another configuration or a null root has no cells.
+// f(const CellCoordinates&, uint32_t count) for every stored cell of a 2DxP, 3DxP or 4DxP trie of `dims`
+// dimensions; another configuration or a null root has no cells.
 template <class F>
 void forEachCell(int32_t dims, const core::io::HalvexType& trie, const KeyEdgeTable& table, F&& f) {
-  const auto run = [&](const auto* root) {
-    if (!root) return;
-    walkCells(*root, dims, [&](const RootSlotInfo& info, uint64_t key, int32_t r, uint32_t count) {
-      f(decodeCell(dims, info, splitKey(key, r), table), count);
-    });
-  };
-  if (dims == 2) {
-    if (const auto* p = std::get_if<std::unique_ptr<Root2DxP>>(&trie)) run(p->get());
-  } else if (dims == 3) {
-    if (const auto* p = std::get_if<std::unique_ptr<Root3DxP>>(&trie)) run(p->get());
-  } else if (dims == 4) {
-    if (const auto* p = std::get_if<std::unique_ptr<Root4DxP>>(&trie)) run(p->get());
-  }
+  core::io::visitTrie(trie, [&](auto row, const auto& root) {
+    using Row = decltype(row);
+    if constexpr (Row::kDims > 1 && std::is_same_v<typename Row::Codec, core::common::PreciseCodec>) {
+      if (dims != Row::kDims) return;
+      walkCells(root, dims, [&](const RootSlotInfo& info, uint64_t key, int32_t r, uint32_t count) {
+        f(decodeCell(dims, info, splitKey(key, r), table), count);
+      });
+    }
+  });
 }
 
 }  // namespace halvex::query::grid

@@ -62,7 +62,7 @@ MinMax::MinMax(const std::vector<uint8_t>& buffer)
 
 void MinMax::check(const char* noTable) const {
   if (!frame_.histogram) throw std::runtime_error(noTable);
-  if (!common::hasTrie(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
   if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
 }
 

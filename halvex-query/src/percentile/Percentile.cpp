@@ -18,7 +18,7 @@ Percentile::Percentile(const std::vector<uint8_t>& buffer)
 
 double Percentile::getPercentile(double p) const {
   if (!frame_.histogram) throw std::runtime_error(common::kHistogramNotInitialized);
-  if (!common::hasTrie(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
   if (!(p > 0.0 && p < 100.0)) throw std::out_of_range("Percentile must be greater than 0 and less than 100.");
   if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
   return common::visitOneDimRoot(frame_, [this, p](const auto& root) { return computePercentile(root, p); });

@@ -23,12 +23,10 @@ TopK::TopK(std::vector<uint8_t> buffer)
 
 std::vector<TopKResult> TopK::getTopK(double k) const {
   if (!frame_.histogram) {
-    HALVEX_LOG_ERROR(common::queryLogger(), kFunction, common::kHistogramNotInitialized);
-    throw std::runtime_error(common::kHistogramNotInitialized);
+    HALVEX_LOG_THROW(common::queryLogger(), kFunction, std::runtime_error, common::kHistogramNotInitialized);
   }
-  if (!common::hasTrie(frame_.trie)) {
-    HALVEX_LOG_ERROR(common::queryLogger(), kFunction, common::kTrieNotInitialized);
-    throw std::runtime_error(common::kTrieNotInitialized);
+  if (!core::io::holdsRoot(frame_.trie)) {
+    HALVEX_LOG_THROW(common::queryLogger(), kFunction, std::runtime_error, common::kTrieNotInitialized);
   }
   if (!(k > 0.0 && k <= 100.0)) {
     HALVEX_LOG_ERROR(common::queryLogger(), kFunction, "Invalid k value: {}. Must be 0 < k <= 100.", k);
