@@ -39,8 +39,11 @@ inline void freeNode(void* node) noexcept {
     ::operator delete(node, std::align_val_t{kNodeAlign});
     return;
   }
+  // A pooled node: its chunk pointer sits just before it (computed as an address, since the compiler cannot see
+  // that a heap node, with the alignment tested above, never reaches here).
   NodeChunk* chunk;
-  std::memcpy(&chunk, static_cast<const char*>(node) - sizeof chunk, sizeof chunk);
+  const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(node) - sizeof chunk;
+  std::memcpy(&chunk, reinterpret_cast<const void*>(header), sizeof chunk);
   if (--chunk->live == 0) freeNodeChunk(chunk);
 }
 
