@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/Header.h"
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 #include "io/VisitTrie.h"
 #include "io/HalvexReader.h"
 #include "registry/ConfigTable.h"

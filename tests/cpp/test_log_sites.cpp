@@ -19,7 +19,7 @@
 #include "HalvexExporter.h"
 #include "HalvexMerge.h"
 #include "MergeStrategy.h"
-#include "common/QueryLogger.h"
+#include "shared/QueryLogger.h"
 #include "core/ExportLogger.h"
 #include "io/HalvexReader.h"
 #include "schema/trie1d/1DxF.h"
@@ -81,7 +81,7 @@ std::function<void()> atLimit(F fill) {
 }
 
 Logger core() { return halvex::core::common::coreLogger(); }
-Logger query() { return halvex::query::common::queryLogger(); }
+Logger query() { return halvex::query::shared::queryLogger(); }
 Logger merge() { return halvex::merge::mergeLogger(); }
 Logger xport() { return halvex::xport::core::exportLogger(); }
 

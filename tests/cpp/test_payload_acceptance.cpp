@@ -16,7 +16,7 @@
 #include "bin-boundary/BinBoundary.h"
 #include "cdf/CDF.h"
 #include "common/Header.h"
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 #include "io/VisitTrie.h"
 #include "common/Logger.h"
 #include "io/HalvexReader.h"

@@ -16,9 +16,9 @@
 #include "LogCapture.h"
 #include "cdf/CDF.h"
 #include "common/Header.h"
-#include "common/KeyCount.h"
+#include "shared/KeyCount.h"
 #include "common/KeyDecoder.h"
-#include "common/QueryLogger.h"
+#include "shared/QueryLogger.h"
 #include "common/ValueCodec.h"
 #include "histogram/Histogram.h"
 #include "minmax/MinMax.h"
@@ -416,7 +416,7 @@ TEST(OneDimQueries, TotalsPastTwoToThe32) {
 
 // A present slot whose child is missing counts 0 instead of being followed.
 TEST(OneDimQueries, PresentSlotWithoutChildCountsZero) {
-  using halvex::query::common::keyCount;
+  using halvex::query::shared::keyCount;
   auto r13 = makeZeroNode<TrieNode13>();
   r13->presence.set(3);
   r13->counts[3] = 7;
@@ -462,7 +462,7 @@ std::vector<uint8_t> truncated1DxT() {
 
 // Every refused TopK call writes one error line on "halvex-query" from getTopK, then throws.
 TEST(OneDimQueries, TopKLogsEachRefusal) {
-  LogCapture capture(halvex::query::common::queryLogger(), "%l|%s|%!|%v");
+  LogCapture capture(halvex::query::shared::queryLogger(), "%l|%s|%!|%v");
   const auto prefix = std::string("error|TopK.cpp|halvex::query::topk::TopK::getTopK|");
   const std::vector<double> rows{1.0};
   const TopK ok(generate_1DxT(bruteforce::view(rows), true));
@@ -514,7 +514,7 @@ TEST(OneDimQueries, TopKLogsEachRefusal) {
 
 // The other queries refuse without logging.
 TEST(OneDimQueries, OtherQueriesRefuseSilently) {
-  LogCapture query(halvex::query::common::queryLogger());
+  LogCapture query(halvex::query::shared::queryLogger());
   const auto two = buffer2DxP();
   const auto cut = truncated1DxT();
   auto message = [](auto&& call) {

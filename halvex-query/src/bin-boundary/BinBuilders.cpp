@@ -10,7 +10,7 @@
 
 #include "bin-boundary/BinBoundary.h"
 #include "bin-boundary/BinWalk.h"
-#include "common/KeyCodes.h"
+#include "shared/KeyCodes.h"
 #include "common/KeyDecoder.h"
 #include "registry/ConfigTable.h"
 #include "serdes/PayloadCursor.h"
@@ -107,7 +107,7 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
       const DecodedTLE slot = decodeTLE(static_cast<uint32_t>(s), N);
       const int r = N - slot.special_count;
       auto emit = [&](uint64_t path, uint32_t count) {
-        const auto codes = common::splitKey(path, r);
+        const auto codes = shared::splitKey(path, r);
         std::array<double, N> lo{}, hi{};
         std::size_t k = 0;
         for (std::size_t d = 0; d < static_cast<std::size_t>(N); ++d) {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "common/BitCodec.h"
-#include "common/KeyCodes.h"
+#include "shared/KeyCodes.h"
 #include "common/KeyDecoder.h"
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 #include "common/ValueCodec.h"
 #include "io/VisitTrie.h"
 #include "registry/ConfigTable.h"
@@ -117,7 +117,7 @@ struct StoredCells {
     constexpr uint32_t kAllRegular = (1u << D) - 1;
     forEachBin(root, [&](uint32_t slot, uint64_t key, uint32_t count) {
       if (count == 0 || halvex::codec_detail::regularMask<D>(slot) != kAllRegular) return;
-      const auto codes = common::splitKey(key, D);
+      const auto codes = shared::splitKey(key, D);
       int64_t pos[D];
       for (int d = 0; d < D; ++d) {
         const uint32_t cls = (slot >> (3 * (D - 1 - d))) & 7u;
@@ -260,9 +260,9 @@ struct PerCellLookupOf {
 // every count shares.
 template <int D, class Source>
 auto BoundingBox::countBox(const double (&lo)[D], const double (&hi)[D], Source source) const {
-  if (!histogram_) throw std::runtime_error(common::kHistogramNotInitialized);
-  if (trie_.valueless_by_exception()) throw std::runtime_error(common::kTrieNotInitialized);
-  if (dims_ != D || bit_length_ != 12) throw std::runtime_error(common::kUnsupportedDimensions);
+  if (!histogram_) throw std::runtime_error(shared::kHistogramNotInitialized);
+  if (trie_.valueless_by_exception()) throw std::runtime_error(shared::kTrieNotInitialized);
+  if (dims_ != D || bit_length_ != 12) throw std::runtime_error(shared::kUnsupportedDimensions);
   std::optional<Result<D>> result;
   core::io::visitTrie(trie_, [&](auto row, const auto& root) {
     using Row = decltype(row);

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "common/BinWalk.h"
+#include "shared/BinWalk.h"
 
 namespace halvex::query::cdf {
 
@@ -17,19 +17,19 @@ bool isPositiveZero(double x) { return x == 0.0 && !std::signbit(x); }
 }  // namespace
 
 CDF::CDF(const std::vector<uint8_t>& buffer)
-    : frame_(common::buildQueryFrame(buffer, common::TableAllocation::Joint)), buffer_(buffer) {}
+    : frame_(shared::buildQueryFrame(buffer, shared::TableAllocation::Joint)), buffer_(buffer) {}
 
 double CDF::getCDF(double value, bool interpolate) const {
-  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
-  if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
-  return common::visitOneDimRoot(
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(shared::kTrieNotInitialized);
+  if (!shared::isOneDimensional(frame_)) throw std::runtime_error(shared::kUnsupportedDimensions);
+  return shared::visitOneDimRoot(
       frame_, [this, value, interpolate](const auto& root) { return computeCDF(root, value, interpolate); });
 }
 
 template <class Root>
 double CDF::computeCDF(const Root& root, double value, bool interpolate) const {
   const auto& h = frame_.header;
-  const uint64_t total = common::binTotal(root, h);
+  const uint64_t total = shared::binTotal(root, h);
   if (total == 0) return 0.0;
   const double denominator = static_cast<double>(total);
   if (value == kInf) return 1.0;
@@ -41,9 +41,9 @@ double CDF::computeCDF(const Root& root, double value, bool interpolate) const {
   bool negZeroDone = false;
   bool posZeroDone = false;
 
-  const common::KeyedBins<Root> bins(root, *frame_.histogram);
+  const shared::KeyedBins<Root> bins(root, *frame_.histogram);
   for (uint64_t i = 0; i < bins.size(); ++i) {
-    const common::Bin bin = bins.at(i);
+    const shared::Bin bin = bins.at(i);
     if (!negZeroDone && bin.lower >= 0.0) {
       negZeroDone = true;
       if (countsNegZero) acc += h.neg_zero_count;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
 namespace halvex::query::cdf {
 
@@ -20,7 +20,7 @@ class CDF {
  private:
   template <class Root> double computeCDF(const Root& root, double value, bool interpolate) const;
 
-  common::QueryFrame frame_;
+  shared::QueryFrame frame_;
   std::vector<uint8_t> buffer_;
 };
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "common/KeyCodes.h"
+#include "shared/KeyCodes.h"
 #include "grid/GridTypes.h"
 #include "grid/KeyEdgeTable.h"
 #include "grid/RootSlotTable.h"
@@ -23,8 +23,8 @@
 
 namespace halvex::query::grid {
 
-using common::Codes;
-using common::splitKey;
+using shared::Codes;
+using shared::splitKey;
 using CellCoordinates = std::array<CellCoordinate, 4>;
 
 // One coordinate per dimension: regular dimensions take the codes in order, special ones their infinity or zero.

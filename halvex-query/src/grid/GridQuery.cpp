@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
 namespace halvex::query::grid {
 
@@ -42,7 +42,7 @@ void GridQuery::ensureExtents() const {
 
 GridResult GridQuery::getGrid(const std::vector<GridAxisSpec>& axes, uint64_t max_cells) const {
   // A payload the reader refused has no counts to answer with.
-  if (!core::io::holdsRoot(trie_)) throw std::runtime_error(common::kTrieNotInitialized);
+  if (!core::io::holdsRoot(trie_)) throw std::runtime_error(shared::kTrieNotInitialized);
   if (!supported()) throw std::runtime_error("Unsupported dimensions or bit length.");
   validateAxes(axes, dims_, max_cells);
   bool needExtents = false;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "common/BinWalk.h"
+#include "shared/BinWalk.h"
 
 namespace halvex::query::minmax {
 
@@ -15,16 +15,16 @@ using Offer = void (*)(std::vector<MinMaxResult>&, uint32_t&, double, double, ui
 
 // The specials in offer order (-inf, -0.0, +0.0, +inf), then every position upwards.
 template <class Root>
-std::vector<MinMaxResult> countBins(const Root& root, const common::QueryFrame& frame, Offer offer, uint32_t best) {
+std::vector<MinMaxResult> countBins(const Root& root, const shared::QueryFrame& frame, Offer offer, uint32_t best) {
   std::vector<MinMaxResult> result;
   const auto& h = frame.header;
   offer(result, best, -kInf, -kInf, h.neg_inf_count);
   offer(result, best, -0.0, -0.0, h.neg_zero_count);
   offer(result, best, 0.0, 0.0, h.pos_zero_count);
   offer(result, best, kInf, kInf, h.pos_inf_count);
-  const common::KeyedBins<Root> bins(root, *frame.histogram);
+  const shared::KeyedBins<Root> bins(root, *frame.histogram);
   for (uint64_t i = 0; i < bins.size(); ++i) {
-    const common::Bin bin = bins.at(i);
+    const shared::Bin bin = bins.at(i);
     offer(result, best, bin.lower, bin.upper, bin.count);
   }
   return result;
@@ -58,32 +58,32 @@ void appendIfMinCount(std::vector<MinMaxResult>& result, uint32_t& best, double 
 }
 
 MinMax::MinMax(const std::vector<uint8_t>& buffer)
-    : frame_(common::buildQueryFrame(buffer, common::TableAllocation::Separate)) {}
+    : frame_(shared::buildQueryFrame(buffer, shared::TableAllocation::Separate)) {}
 
 void MinMax::check(const char* noTable) const {
   if (!frame_.histogram) throw std::runtime_error(noTable);
-  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
-  if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(shared::kTrieNotInitialized);
+  if (!shared::isOneDimensional(frame_)) throw std::runtime_error(shared::kUnsupportedDimensions);
 }
 
 std::vector<MinMaxResult> MinMax::getMax() const {
-  check(common::kHistogramNotInitialized);
-  return common::visitOneDimRoot(frame_, [this](const auto& root) { return maxCountBins(root); });
+  check(shared::kHistogramNotInitialized);
+  return shared::visitOneDimRoot(frame_, [this](const auto& root) { return maxCountBins(root); });
 }
 
 std::vector<MinMaxResult> MinMax::getMin() const {
-  check(common::kHistogramNotInitialized);
-  return common::visitOneDimRoot(frame_, [this](const auto& root) { return minCountBins(root); });
+  check(shared::kHistogramNotInitialized);
+  return shared::visitOneDimRoot(frame_, [this](const auto& root) { return minCountBins(root); });
 }
 
 std::vector<MinMaxResult> MinMax::getMaxValue() const {
   check("Histogram is not initialized.");
-  return common::visitOneDimRoot(frame_, [this](const auto& root) { return maxValueBin(root); });
+  return shared::visitOneDimRoot(frame_, [this](const auto& root) { return maxValueBin(root); });
 }
 
 std::vector<MinMaxResult> MinMax::getMinValue() const {
   check("Histogram is not initialized.");
-  return common::visitOneDimRoot(frame_, [this](const auto& root) { return minValueBin(root); });
+  return shared::visitOneDimRoot(frame_, [this](const auto& root) { return minValueBin(root); });
 }
 
 template <class Root>
@@ -101,10 +101,10 @@ std::vector<MinMaxResult> MinMax::maxValueBin(const Root& root) const {
   std::vector<MinMaxResult> result;
   const auto& h = frame_.header;
   if (take(result, kInf, h.pos_inf_count)) return result;
-  const bool found = common::walkDown(
-      common::KeyedBins<Root>(root, *frame_.histogram),
+  const bool found = shared::walkDown(
+      shared::KeyedBins<Root>(root, *frame_.histogram),
       [&] { return take(result, 0.0, h.pos_zero_count) || take(result, -0.0, h.neg_zero_count); },
-      [&](const common::Bin& bin) {
+      [&](const shared::Bin& bin) {
         result.push_back({bin.lower, bin.upper, bin.count});
         return true;
       });
@@ -117,10 +117,10 @@ std::vector<MinMaxResult> MinMax::minValueBin(const Root& root) const {
   std::vector<MinMaxResult> result;
   const auto& h = frame_.header;
   if (take(result, -kInf, h.neg_inf_count)) return result;
-  const bool found = common::walkUp(
-      common::KeyedBins<Root>(root, *frame_.histogram),
+  const bool found = shared::walkUp(
+      shared::KeyedBins<Root>(root, *frame_.histogram),
       [&] { return take(result, -0.0, h.neg_zero_count) || take(result, 0.0, h.pos_zero_count); },
-      [&](const common::Bin& bin) {
+      [&](const shared::Bin& bin) {
         result.push_back({bin.lower, bin.upper, bin.count});
         return true;
       });

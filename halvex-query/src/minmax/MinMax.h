@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
 namespace halvex::query::minmax {
 
@@ -39,7 +39,7 @@ class MinMax {
   template <class Root> std::vector<MinMaxResult> maxValueBin(const Root& root) const;
   template <class Root> std::vector<MinMaxResult> minValueBin(const Root& root) const;
 
-  common::QueryFrame frame_;
+  shared::QueryFrame frame_;
 };
 
 }  // namespace halvex::query::minmax

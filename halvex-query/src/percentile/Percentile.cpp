@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "common/BinWalk.h"
+#include "shared/BinWalk.h"
 
 namespace halvex::query::percentile {
 
@@ -14,20 +14,20 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
 Percentile::Percentile(const std::vector<uint8_t>& buffer)
-    : frame_(common::buildQueryFrame(buffer, common::TableAllocation::Separate)) {}
+    : frame_(shared::buildQueryFrame(buffer, shared::TableAllocation::Separate)) {}
 
 double Percentile::getPercentile(double p) const {
-  if (!frame_.histogram) throw std::runtime_error(common::kHistogramNotInitialized);
-  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(common::kTrieNotInitialized);
+  if (!frame_.histogram) throw std::runtime_error(shared::kHistogramNotInitialized);
+  if (!core::io::holdsRoot(frame_.trie)) throw std::runtime_error(shared::kTrieNotInitialized);
   if (!(p > 0.0 && p < 100.0)) throw std::out_of_range("Percentile must be greater than 0 and less than 100.");
-  if (!common::isOneDimensional(frame_)) throw std::runtime_error(common::kUnsupportedDimensions);
-  return common::visitOneDimRoot(frame_, [this, p](const auto& root) { return computePercentile(root, p); });
+  if (!shared::isOneDimensional(frame_)) throw std::runtime_error(shared::kUnsupportedDimensions);
+  return shared::visitOneDimRoot(frame_, [this, p](const auto& root) { return computePercentile(root, p); });
 }
 
 template <class Root>
 double Percentile::computePercentile(const Root& root, double p) const {
   const auto& h = frame_.header;
-  const uint64_t total = common::binTotal(root, h);
+  const uint64_t total = shared::binTotal(root, h);
   if (total == 0) return -kInf;
   const double target = p / 100.0 * static_cast<double>(total);
 
@@ -35,10 +35,10 @@ double Percentile::computePercentile(const Root& root, double p) const {
   auto reached = [&] { return static_cast<double>(running) >= target; };
   if (reached()) return -kInf;
 
-  const common::KeyedBins<Root> bins(root, *frame_.histogram);
+  const shared::KeyedBins<Root> bins(root, *frame_.histogram);
   const uint64_t last = bins.size() - 1;
   double result = 0.0;
-  const bool found = common::walkUp(
+  const bool found = shared::walkUp(
       bins,
       [&] {
         running += h.neg_zero_count;
@@ -50,7 +50,7 @@ double Percentile::computePercentile(const Root& root, double p) const {
         result = 0.0;
         return reached();
       },
-      [&](const common::Bin& bin) {
+      [&](const shared::Bin& bin) {
         const uint64_t before = running;
         running += bin.count;
         if (!reached()) return false;

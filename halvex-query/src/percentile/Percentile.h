@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
 namespace halvex::query::percentile {
 
@@ -20,7 +20,7 @@ class Percentile {
  private:
   template <class Root> double computePercentile(const Root& root, double p) const;
 
-  common::QueryFrame frame_;
+  shared::QueryFrame frame_;
 };
 
 }  // namespace halvex::query::percentile

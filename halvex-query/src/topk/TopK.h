@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
 namespace halvex::query::topk {
 
@@ -27,7 +27,7 @@ class TopK {
  private:
   template <class Root> std::vector<TopKResult> topKBins(const Root& root, double k) const;
 
-  common::QueryFrame frame_;
+  shared::QueryFrame frame_;
   std::vector<uint8_t> buffer_;
 };
 

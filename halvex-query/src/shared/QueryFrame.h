@@ -14,7 +14,7 @@
 #include "io/VisitTrie.h"
 #include "serdes/NodeTypes.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 // MinMax and Percentile hold a separately allocated table, TopK and CDF one allocated with its control block.
 enum class TableAllocation { Separate, Joint };
@@ -48,4 +48,4 @@ auto visitOneDimRoot(const QueryFrame& frame, F&& fn) {
   return std::move(*result);
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

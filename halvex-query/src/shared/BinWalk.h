@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "common/KeyCount.h"
+#include "shared/KeyCount.h"
 #include "common/Header.h"
 #include "histogram/Histogram.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 struct Bin {
   uint64_t position;
@@ -79,4 +79,4 @@ uint64_t binTotal(const Root& root, const core::common::HalvexHeader& header) {
          header.neg_zero_count;
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

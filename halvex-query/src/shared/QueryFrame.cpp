@@ -1,6 +1,6 @@
-#include "common/QueryFrame.h"
+#include "shared/QueryFrame.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 QueryFrame buildQueryFrame(const std::vector<uint8_t>& buffer, TableAllocation allocation) {
   core::io::HalvexReader reader;
@@ -23,4 +23,4 @@ bool isOneDimensional(const QueryFrame& frame) {
   return frame.dims == 1 && (frame.bit_length == 13 || frame.bit_length == 16 || frame.bit_length == 20);
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

@@ -6,7 +6,7 @@
 
 #include "common/BitCodec.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 using Codes = std::array<uint32_t, 4>;
 
@@ -24,4 +24,4 @@ inline Codes splitKey(uint64_t key, int32_t r) {
   return codes;
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

@@ -7,7 +7,7 @@
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 inline uint32_t keyCount(const TrieNode13& root, uint64_t key) { return lookupKeyPath<8, 5>(root, key); }
 inline uint32_t keyCount(const TrieNode16& root, uint64_t key) { return lookupKeyPath<8, 8>(root, key); }
@@ -21,4 +21,4 @@ uint64_t leafTotal(const Root& root) {
   return total;
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

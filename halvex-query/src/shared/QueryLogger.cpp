@@ -1,8 +1,8 @@
-#include "common/QueryLogger.h"
+#include "shared/QueryLogger.h"
 
 #include "common/Logger.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 core::common::Logger queryLogger() {
   static const core::common::Logger logger =
@@ -10,4 +10,4 @@ core::common::Logger queryLogger() {
   return logger;
 }
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared

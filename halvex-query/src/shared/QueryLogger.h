@@ -3,9 +3,9 @@
 
 #include "common/Logger.h"
 
-namespace halvex::query::common {
+namespace halvex::query::shared {
 
 // Created on first use at level info; lives until the process ends.
 core::common::Logger queryLogger();
 
-}  // namespace halvex::query::common
+}  // namespace halvex::query::shared
