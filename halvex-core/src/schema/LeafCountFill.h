@@ -76,7 +76,8 @@ class LeafCountFill {
   HALVEX_FORCEINLINE void add(uint32_t slot, uint32_t mask, uint64_t key) {
     using leafcount_detail::child;
     // Levels below the slot: the set bits of its mask (a table: baseline x86-64 has no popcount instruction).
-    static constexpr uint8_t kDepth[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    static constexpr uint8_t kDepth[8] = {popcount64(0), popcount64(1), popcount64(2), popcount64(3),
+                                          popcount64(4), popcount64(5), popcount64(6), popcount64(7)};
     ++rows_per_slot_[slot];
     const int depth = kDepth[mask & 7];
     if (depth == 0) return;
