@@ -2,24 +2,17 @@
 
 #include <stdexcept>
 
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie1d/1DxT.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy1DxT {
-  using Root = TrieNode13;
-  static constexpr const char* kName = "1DxT";
-  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Tiny;
-  static constexpr int kDims = 1;
-
+struct Policy1DxT : halvex::core::common::ConfigRow<0x00> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode13(counts, trie_size, *arrays[0], default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxT(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace
