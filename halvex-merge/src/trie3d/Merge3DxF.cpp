@@ -2,7 +2,7 @@
 
 #include "NodeMerge.h"
 #include "common/Logger.h"
-#include "schema/NodeOps.h"
+#include "serdes/NodeAccess.h"
 
 namespace halvex::merge::dim3 {
 

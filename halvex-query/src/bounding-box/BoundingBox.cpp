@@ -12,7 +12,7 @@
 #include "common/KeyDecoder.h"
 #include "common/QueryFrame.h"
 #include "common/ValueCodec.h"
-#include "schema/NodeOps.h"
+#include "serdes/NodeAccess.h"
 #include "serdes/TriePath.h"
 
 namespace halvex::query::bounding_box {

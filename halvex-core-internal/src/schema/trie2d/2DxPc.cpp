@@ -10,7 +10,7 @@
 #include "registry/GeneratorRegistry.h"
 #include "schema/CompactPath.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
+#include "schema/detail/RowStep.h"
 #include "schema/SizeStop.h"
 #include "schema/trie2d/CompactPayload2D.h"
 

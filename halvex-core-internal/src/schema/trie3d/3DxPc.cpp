@@ -9,7 +9,7 @@
 #include "registry/GeneratorRegistry.h"
 #include "schema/CompactPath.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
+#include "schema/detail/RowStep.h"
 #include "schema/SizeStop.h"
 #include "schema/trie3d/CompactPayload3D.h"
 #include "schema/trie3d/RowLoop3D.h"

@@ -18,7 +18,7 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
-#include "schema/LeafCountFill.h"
+#include "schema/detail/LeafCountFill.h"
 #include "schema/SizeStop.h"
 #include "schema/trie3d/RowLoop3D.h"
 #include "serdes/NodeTypes.h"

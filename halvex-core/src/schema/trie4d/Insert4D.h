@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "schema/NodeOps.h"
+#include "schema/detail/NodeOps.h"
 #include "schema/SizeStop.h"
 #include "serdes/NodeTypes.h"
 

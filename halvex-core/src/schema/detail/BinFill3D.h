@@ -23,7 +23,7 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "schema/GenerationRun.h"
-#include "schema/LeafCountFill.h"
+#include "schema/detail/LeafCountFill.h"
 #include "schema/SlotSpecials.h"
 #include "serdes/Count.h"
 #include "serdes/EOF.h"

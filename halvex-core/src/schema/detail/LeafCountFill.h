@@ -17,10 +17,10 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
+#include "schema/detail/RowStep.h"
 #include "schema/SizeStop.h"
 #include "schema/SlotSpecials.h"
-#include "schema/trie3d/ValueTable3D.h"
+#include "schema/detail/ValueTable3D.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
