@@ -24,7 +24,7 @@
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
 #include "schema/detail/BinFill3D.h"
-#include "schema/trie3d/Codecs3D.h"
+#include "schema/trie3d/Insert3D.h"
 
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;

@@ -14,7 +14,7 @@
 //   kWire, kParams       the byte and its ConfigParams record
 //   kName, kDims         "1DxT" ..., number of dimensions
 //   Root                 root node type (the levels below follow from it; see serdes/TriePath.h)
-//   Codec                kBits and encode (one dimension: whole key) or chunk and combine (two to four)
+//   Codec                kBits and encode (one dimension: whole key) or kTopBits, chunk and combine (two to four)
 //   kReadable            the reader rebuilds it: kAlternative is its HalvexType index (1 + the readable rows
 //                        before it), read/write its payload
 //   generate             the generation function, in rows whose generator lives in this component
@@ -56,9 +56,11 @@ struct KeyCodec {
   static uint32_t encode(uint64_t bits, bool default_mode) noexcept { return Encode(bits, default_mode); }
 };
 
-// Precise code of a regular value (10 bits) and the combined key of two to four codes.
+// Precise code of a regular value (10 bits) and the combined key of two to four codes. The class and code of a
+// value follow from its top kTopBits bits (sign, exponent, fraction bits 51 and 50 for Fast).
 struct PreciseCodec {
   static constexpr int kBits = 10;
+  static constexpr int kTopBits = 12;
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_10b(bits, default_mode); }
   static uint64_t combine(uint32_t a, uint32_t b) { return combine_chunks_10b(a, b); }
   static uint64_t combine(uint32_t a, uint32_t b, uint32_t c) { return combine_chunks_10b(a, b, c); }
@@ -69,6 +71,7 @@ struct PreciseCodec {
 template <bool TwoDimLayout>
 struct FastCodec {
   static constexpr int kBits = 8;
+  static constexpr int kTopBits = 14;
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_8b(bits, default_mode); }
   static uint32_t combine(uint32_t a, uint32_t b) {
     if constexpr (TwoDimLayout) return combine_chunks_8b_temp(a, b);

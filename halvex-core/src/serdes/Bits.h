@@ -21,6 +21,18 @@ constexpr int popcount64(uint64_t w) noexcept {
   return static_cast<int>((w * 0x0101010101010101ull) >> 56);
 }
 
+// Set bits of every mask below 2^Bits as a table, for the row loops (baseline x86-64 has no popcount
+// instruction): kSetBits<3>.of[mask].
+template <int Bits>
+struct SetBitsTable {
+  uint8_t of[1u << Bits];
+  constexpr SetBitsTable() : of{} {
+    for (uint32_t mask = 0; mask < (1u << Bits); ++mask) of[mask] = static_cast<uint8_t>(popcount64(mask));
+  }
+};
+template <int Bits>
+inline constexpr SetBitsTable<Bits> kSetBits{};
+
 // Index of the lowest set bit; w must be non-zero.
 inline int ctz64(uint64_t w) {
 #if defined(_MSC_VER)

@@ -75,11 +75,9 @@ class LeafCountFill {
   // Counts one classified row (slot, its regular mask, key).
   HALVEX_FORCEINLINE void add(uint32_t slot, uint32_t mask, uint64_t key) {
     using leafcount_detail::child;
-    // Levels below the slot: the set bits of its mask (a table: baseline x86-64 has no popcount instruction).
-    static constexpr uint8_t kDepth[8] = {popcount64(0), popcount64(1), popcount64(2), popcount64(3),
-                                          popcount64(4), popcount64(5), popcount64(6), popcount64(7)};
+    // Levels below the slot: the set bits of its mask.
     ++rows_per_slot_[slot];
-    const int depth = kDepth[mask & 7];
+    const int depth = kSetBits<3>.of[mask & 7];
     if (depth == 0) return;
     auto& level1 = child(root_, slot, trie_size_);
     if (depth == 1) {

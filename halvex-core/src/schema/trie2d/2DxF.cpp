@@ -36,7 +36,7 @@ void insertintoTLETrie_2D_88(Root2DxF* root, uint32_t key, uint32_t slot, uint32
     logNullRoot();
     return;
   }
-  halvex::core::schema::trie2d::insertTLE2D<Codec2DxF::kWidth>(*root, key, slot, mask, *trieSize);
+  halvex::core::schema::trie2d::insertTLE2D<Codec2DxF::kBits>(*root, key, slot, mask, *trieSize);
 }
 
 std::unique_ptr<Root2DxF> execCreateAndInsert_2D(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,

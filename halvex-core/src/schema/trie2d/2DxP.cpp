@@ -31,7 +31,7 @@ void insertintoTLETrie_2D_option3(Root2DxP* root, uint32_t key, uint32_t slot, u
     logNullRoot();
     return;
   }
-  halvex::core::schema::trie2d::insertTLE2D<Codec2DxP::kWidth>(*root, key, slot, mask, *trieSize);
+  halvex::core::schema::trie2d::insertTLE2D<Codec2DxP::kBits>(*root, key, slot, mask, *trieSize);
 }
 
 std::unique_ptr<Root2DxP> execCreateAndInsert_2D_2x10(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,

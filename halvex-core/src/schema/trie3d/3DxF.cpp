@@ -6,7 +6,6 @@
 #include "common/ValueCodec.h"
 #include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "schema/trie3d/Codecs3D.h"
 #include "schema/trie3d/Insert3D.h"
 
 namespace {

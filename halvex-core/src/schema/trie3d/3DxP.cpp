@@ -7,7 +7,6 @@
 #include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
 #include "schema/detail/BinFill3D.h"
-#include "schema/trie3d/Codecs3D.h"
 #include "schema/trie3d/Insert3D.h"
 
 namespace {
