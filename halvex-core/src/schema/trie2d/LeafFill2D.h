@@ -8,9 +8,9 @@
 
 #include "common/Compiler.h"
 #include "common/SpecialValueCounts.h"
-#include "schema/detail/LeafCountFill.h"
 #include "schema/SlotSpecials.h"
 #include "schema/detail/BlockCount2D.h"
+#include "schema/detail/LeafCountFill.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 

@@ -19,9 +19,9 @@
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
-#include "schema/detail/NodeOps.h"
 #include "schema/SlotSpecials.h"
 #include "schema/detail/BlockCount2D.h"
+#include "schema/detail/NodeOps.h"
 #include "schema/trie2d/LeafFill2D.h"
 
 namespace halvex::core::schema::trie2d {

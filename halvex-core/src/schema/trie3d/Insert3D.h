@@ -11,11 +11,11 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
+#include "schema/SizeStop.h"
 #include "schema/detail/LeafCountFill.h"
 #include "schema/detail/RowCodec.h"
-#include "serdes/Bits.h"
-#include "schema/SizeStop.h"
 #include "schema/trie3d/RowLoop3D.h"
+#include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::core::schema::trie3d {

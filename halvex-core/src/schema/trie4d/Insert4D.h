@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "schema/detail/NodeOps.h"
 #include "schema/SizeStop.h"
+#include "schema/detail/NodeOps.h"
 #include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
