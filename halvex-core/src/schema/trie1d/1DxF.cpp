@@ -20,7 +20,8 @@ struct Policy1DxF : halvex::core::common::ConfigRow<0x01> {
 std::unique_ptr<TrieNode16> execCreateAndInsert_TrieNode16(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode16, TrieNode16, encode_key_16b, 8, 8>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode16, Policy1DxF::Root, &Policy1DxF::Codec::encode, 8, 8>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxF(const TrieNode16& root, const SpecialValueCounts& counts, uint64_t trieSize) {

@@ -20,7 +20,8 @@ struct Policy1DxP : halvex::core::common::ConfigRow<0x02> {
 std::unique_ptr<TrieNode20> execCreateAndInsert_TrieNode20(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode20, TrieNode20, encode_key_20b, 8, 6, 6>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode20, Policy1DxP::Root, &Policy1DxP::Codec::encode, 8, 6, 6>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValueCounts& counts, uint64_t trieSize) {

@@ -20,7 +20,8 @@ struct Policy1DxT : halvex::core::common::ConfigRow<0x00> {
 std::unique_ptr<TrieNode13> execCreateAndInsert_TrieNode13(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode13, TrieNode13, encode_key_13b, 8, 5>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode13, Policy1DxT::Root, &Policy1DxT::Codec::encode, 8, 5>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxT(const TrieNode13& root, const SpecialValueCounts& counts, uint64_t trieSize) {
