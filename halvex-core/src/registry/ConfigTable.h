@@ -56,11 +56,10 @@ struct KeyCodec {
   static uint32_t encode(uint64_t bits, bool default_mode) noexcept { return Encode(bits, default_mode); }
 };
 
-// Precise code of a regular value (10 bits) and the combined key of two to four codes. The class and code of a
-// value follow from its top kTopBits bits (sign, exponent, fraction bits 51 and 50 for Fast).
+// Precise code of a regular value (10 bits) and the combined key of two to four codes.
 struct PreciseCodec {
   static constexpr int kBits = 10;
-  static constexpr int kTopBits = 12;
+  static constexpr int kTopBits = 12;  // a value's class follows from its sign and exponent; its code needs more
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_10b(bits, default_mode); }
   static uint64_t combine(uint32_t a, uint32_t b) { return combine_chunks_10b(a, b); }
   static uint64_t combine(uint32_t a, uint32_t b, uint32_t c) { return combine_chunks_10b(a, b, c); }
@@ -71,7 +70,7 @@ struct PreciseCodec {
 template <bool TwoDimLayout>
 struct FastCodec {
   static constexpr int kBits = 8;
-  static constexpr int kTopBits = 14;
+  static constexpr int kTopBits = 14;  // class and code follow from sign, exponent, fraction bits 51 and 50
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_8b(bits, default_mode); }
   static uint32_t combine(uint32_t a, uint32_t b) {
     if constexpr (TwoDimLayout) return combine_chunks_8b_temp(a, b);
