@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "schema/detail/BlockCount2D.h"
 #include "schema/trie2d/2DxF.h"
 #include "schema/trie2d/2DxP.h"
-#include "schema/trie2d/BlockCount2D.h"
 
 namespace {
 

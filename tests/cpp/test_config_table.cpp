@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "io/HalvexReader.h"
 #include "registry/ConfigTable.h"
 #include "registry/GeneratorRegistry.h"
+#include "serdes/TriePath.h"
 
 namespace {
 
@@ -69,9 +71,16 @@ TEST(ConfigTable, NamesDimensionsAndReaderAlternatives) {
         static_assert(std::is_same_v<halvex::core::common::RowOfRoot<typename Row::Root>, Row>);
         static_assert(std::is_same_v<std::variant_alternative_t<Row::kAlternative, halvex::core::io::HalvexType>,
                                      std::unique_ptr<typename Row::Root>>);
+        static_assert(kTrieDims<typename Row::Root> == Row::kDims);
+      } else {
+        static_assert(kTrieDims<typename Row::Root> == 0, "a compact root is no public root");
       }
     });
   }
+  // Empty, then one alternative per readable row.
+  std::size_t readable = 0;
+  for (const RowFacts& f : facts) readable += f.readable ? 1 : 0;
+  EXPECT_EQ(std::variant_size_v<halvex::core::io::HalvexType>, 1 + readable);
 }
 
 }  // namespace

@@ -19,12 +19,12 @@
 #include "common/Header.h"
 #include "io/HalvexReader.h"
 #include "registry/GeneratorRegistry.h"
-#include "schema/NodeOps.h"
 #include "schema/SizeStopRecord.h"
+#include "schema/detail/BinFill3D.h"
+#include "schema/detail/NodeOps.h"
 #include "schema/trie3d/3DxF.h"
 #include "schema/trie3d/3DxP.h"
-#include "schema/trie3d/BinFill3D.h"
-#include "schema/trie3d/Codecs3D.h"
+#include "schema/trie3d/Insert3D.h"
 
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;

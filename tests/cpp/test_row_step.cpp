@@ -11,7 +11,7 @@
 
 #include "BruteForce.h"
 #include "registry/ConfigTable.h"
-#include "schema/RowStep.h"
+#include "schema/detail/RowStep.h"
 #include "schema/trie2d/2DxF.h"
 #include "schema/trie2d/2DxP.h"
 #include "schema/trie2d/2DxPc.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "schema/NodeOps.h"
+#include "schema/detail/NodeOps.h"
 
 namespace halvex::core::internal::schema {
 

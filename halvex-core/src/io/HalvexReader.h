@@ -8,17 +8,15 @@
 #include <vector>
 
 #include "common/Header.h"
+#include "registry/ConfigTable.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/PayloadCursor.h"
 
 namespace halvex::core::io {
 
-// Empty, or the owning root of a public configuration, alternatives 1 to 9 in configuration-byte order.
-using HalvexType =
-    std::variant<std::monostate, std::unique_ptr<TrieNode13>, std::unique_ptr<TrieNode16>,
-                 std::unique_ptr<TrieNode20>, std::unique_ptr<Root2DxF>, std::unique_ptr<Root2DxP>,
-                 std::unique_ptr<Root3DxF>, std::unique_ptr<Root3DxP>, std::unique_ptr<Root4DxF>,
-                 std::unique_ptr<Root4DxP>>;
+// Empty, or the owning root of a public configuration: alternative Row::kAlternative of the table's readable
+// rows, in configuration-byte order.
+using HalvexType = common::TrieVariant;
 
 class HalvexReader {
  public:

@@ -14,17 +14,20 @@
 //   kWire, kParams       the byte and its ConfigParams record
 //   kName, kDims         "1DxT" ..., number of dimensions
 //   Root                 root node type (the levels below follow from it; see serdes/TriePath.h)
-//   Codec                kBits and encode (one dimension: whole key) or chunk and combine (two to four)
-//   kReadable            the reader rebuilds it: kAlternative is its HalvexType index, read/write its payload
+//   Codec                kBits and encode (one dimension: whole key) or kTopBits, chunk and combine (two to four)
+//   kReadable            the reader rebuilds it: kAlternative is its HalvexType index (1 + the readable rows
+//                        before it), read/write its payload
 //   generate             the generation function, in rows whose generator lives in this component
 //
-// A new configuration is one more row and one more case in visitConfig.
+// HalvexType (TrieVariant), kTrieDims (dimsOfRoot) and RowOfRoot follow from the rows in kConfigWires order.
+// A new configuration is one more row, its byte in kConfigWires and one more case in visitConfig.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "common/BitCodec.h"
@@ -56,6 +59,7 @@ struct KeyCodec {
 // Precise code of a regular value (10 bits) and the combined key of two to four codes.
 struct PreciseCodec {
   static constexpr int kBits = 10;
+  static constexpr int kTopBits = 12;  // a value's class follows from its sign and exponent; its code needs more
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_10b(bits, default_mode); }
   static uint64_t combine(uint32_t a, uint32_t b) { return combine_chunks_10b(a, b); }
   static uint64_t combine(uint32_t a, uint32_t b, uint32_t c) { return combine_chunks_10b(a, b, c); }
@@ -66,6 +70,7 @@ struct PreciseCodec {
 template <bool TwoDimLayout>
 struct FastCodec {
   static constexpr int kBits = 8;
+  static constexpr int kTopBits = 14;  // class and code follow from sign, exponent, fraction bits 51 and 50
   static uint32_t chunk(uint64_t bits, bool default_mode) noexcept { return encode_chunk_8b(bits, default_mode); }
   static uint32_t combine(uint32_t a, uint32_t b) {
     if constexpr (TwoDimLayout) return combine_chunks_8b_temp(a, b);
@@ -101,11 +106,27 @@ struct ConfigRowBase {
   using Codec = CodecT;
 };
 
-// A configuration the reader rebuilds, as alternative `Alternative` of HalvexType.
-template <std::size_t Alternative, class IO>
+template <uint8_t Wire>
+struct ConfigRow;
+
+// Every configuration byte with a row, in ascending order.
+inline constexpr uint8_t kConfigWires[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x32};
+
+// Readable rows before byte Wire (their rows are complete by then).
+template <uint8_t Wire, std::size_t I = 0>
+constexpr std::size_t readableRowsBefore() {
+  if constexpr (I == sizeof(kConfigWires) || kConfigWires[I] >= Wire) {
+    return 0;
+  } else {
+    return std::size_t{ConfigRow<kConfigWires[I]>::kReadable} + readableRowsBefore<Wire, I + 1>();
+  }
+}
+
+// A configuration the reader rebuilds: alternative 1 + (readable rows before it) of HalvexType; 0 is empty.
+template <uint8_t Wire, class IO>
 struct Readable : IO {
   static constexpr bool kReadable = true;
-  static constexpr std::size_t kAlternative = Alternative;
+  static constexpr std::size_t kAlternative = 1 + readableRowsBefore<Wire>();
 };
 
 // A configuration that is generated but never read back.
@@ -118,37 +139,34 @@ inline std::unique_ptr<TrieNode13> readWhole1DxT(const PayloadBytes& b, size_t& 
   return deserialize_1DxT(b, p, true, fault);
 }
 
-template <uint8_t Wire>
-struct ConfigRow;
-
 // Template arguments of a row: wire, dims, bit_length, node_width, m_width, precision_bits, root, codec.
 template <>
 struct ConfigRow<0x00> : ConfigRowBase<0x00, 1, 13, 8, 4, 7, TrieNode13, KeyCodec<13, &encode_key_13b>>,
-                         Readable<1, PayloadIO<TrieNode13, &readWhole1DxT, &serialize_1DxT>> {
+                         Readable<0x00, PayloadIO<TrieNode13, &readWhole1DxT, &serialize_1DxT>> {
   static constexpr const char* kName = "1DxT";
   static constexpr auto generate = &::generate_1DxT;
 };
 template <>
 struct ConfigRow<0x01> : ConfigRowBase<0x01, 1, 16, 8, 4, 10, TrieNode16, KeyCodec<16, &encode_key_16b>>,
-                         Readable<2, PayloadIO<TrieNode16, &deserialize_1DxF, &serialize_1DxF>> {
+                         Readable<0x01, PayloadIO<TrieNode16, &deserialize_1DxF, &serialize_1DxF>> {
   static constexpr const char* kName = "1DxF";
   static constexpr auto generate = &::generate_1DxF;
 };
 template <>
 struct ConfigRow<0x02> : ConfigRowBase<0x02, 1, 20, 8, 5, 13, TrieNode20, KeyCodec<20, &encode_key_20b>>,
-                         Readable<3, PayloadIO<TrieNode20, &deserialize_1DxP, &serialize_1DxP>> {
+                         Readable<0x02, PayloadIO<TrieNode20, &deserialize_1DxP, &serialize_1DxP>> {
   static constexpr const char* kName = "1DxP";
   static constexpr auto generate = &::generate_1DxP;
 };
 template <>
 struct ConfigRow<0x10> : ConfigRowBase<0x10, 2, 10, 8, 3, 5, Root2DxF, FastCodec<true>>,
-                         Readable<4, PayloadIO<Root2DxF, &deserialize_2DxF, &serialize_2DxF>> {
+                         Readable<0x10, PayloadIO<Root2DxF, &deserialize_2DxF, &serialize_2DxF>> {
   static constexpr const char* kName = "2DxF";
   static constexpr auto generate = &::generate_2DxF;
 };
 template <>
 struct ConfigRow<0x11> : ConfigRowBase<0x11, 2, 12, 10, 4, 6, Root2DxP, PreciseCodec>,
-                         Readable<5, PayloadIO<Root2DxP, &deserialize_2DxP, &serialize_2DxP>> {
+                         Readable<0x11, PayloadIO<Root2DxP, &deserialize_2DxP, &serialize_2DxP>> {
   static constexpr const char* kName = "2DxP";
   static constexpr auto generate = &::generate_2DxP;
 };
@@ -159,13 +177,13 @@ struct ConfigRow<0x12> : ConfigRowBase<0x12, 2, 12, 10, 4, 6, Root2DxPc, Precise
 };
 template <>
 struct ConfigRow<0x20> : ConfigRowBase<0x20, 3, 10, 8, 3, 5, Root3DxF, FastCodec<false>>,
-                         Readable<6, PayloadIO<Root3DxF, &deserialize_3DxF, &serialize_3DxF>> {
+                         Readable<0x20, PayloadIO<Root3DxF, &deserialize_3DxF, &serialize_3DxF>> {
   static constexpr const char* kName = "3DxF";
   static constexpr auto generate = &::generate_3DxF;
 };
 template <>
 struct ConfigRow<0x21> : ConfigRowBase<0x21, 3, 12, 10, 4, 6, Root3DxP, PreciseCodec>,
-                         Readable<7, PayloadIO<Root3DxP, &deserialize_3DxP, &serialize_3DxP>> {
+                         Readable<0x21, PayloadIO<Root3DxP, &deserialize_3DxP, &serialize_3DxP>> {
   static constexpr const char* kName = "3DxP";
   static constexpr auto generate = &::generate_3DxP;
 };
@@ -176,13 +194,13 @@ struct ConfigRow<0x22> : ConfigRowBase<0x22, 3, 12, 10, 4, 6, Root3DxPc, Precise
 };
 template <>
 struct ConfigRow<0x30> : ConfigRowBase<0x30, 4, 10, 8, 3, 5, Root4DxF, FastCodec<false>>,
-                         Readable<8, PayloadIO<Root4DxF, &deserialize_4DxF, &serialize_4DxF>> {
+                         Readable<0x30, PayloadIO<Root4DxF, &deserialize_4DxF, &serialize_4DxF>> {
   static constexpr const char* kName = "4DxF";
   static constexpr auto generate = &::generate_4DxF;
 };
 template <>
 struct ConfigRow<0x31> : ConfigRowBase<0x31, 4, 12, 10, 4, 6, Root4DxP, PreciseCodec>,
-                         Readable<9, PayloadIO<Root4DxP, &deserialize_4DxP, &serialize_4DxP>> {
+                         Readable<0x31, PayloadIO<Root4DxP, &deserialize_4DxP, &serialize_4DxP>> {
   static constexpr const char* kName = "4DxP";
   static constexpr auto generate = &::generate_4DxP;
 };
@@ -191,9 +209,6 @@ struct ConfigRow<0x32> : ConfigRowBase<0x32, 4, 12, 10, 4, 6, Root4DxPc, Precise
                          WriteOnly {
   static constexpr const char* kName = "4DxPc";
 };
-
-// Every configuration byte with a row, in ascending order.
-inline constexpr uint8_t kConfigWires[] = {0x00, 0x01, 0x02, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x30, 0x31, 0x32};
 
 // Calls f(ConfigRow<byte>{}) for a byte with a row and returns true; false for any other byte.
 template <class F>
@@ -230,6 +245,34 @@ constexpr uint8_t wireOfRoot() {
 }
 template <class RootT>
 using RowOfRoot = ConfigRow<wireOfRoot<RootT>()>;
+
+// Dimensions of the readable row whose root type is RootT; 0 for any other type.
+template <class RootT, std::size_t I = 0>
+constexpr int dimsOfRoot() {
+  if constexpr (I == sizeof(kConfigWires)) {
+    return 0;
+  } else if constexpr (std::is_same_v<typename ConfigRow<kConfigWires[I]>::Root, RootT> &&
+                       ConfigRow<kConfigWires[I]>::kReadable) {
+    return ConfigRow<kConfigWires[I]>::kDims;
+  } else {
+    return dimsOfRoot<RootT, I + 1>();
+  }
+}
+
+// Empty, then the owning root of each readable row in kConfigWires order (alternative Row::kAlternative).
+template <class Variant, std::size_t I = 0, bool End = (I == sizeof(kConfigWires))>
+struct ReadableRoots {
+  using type = Variant;
+};
+template <class... Alternatives, std::size_t I>
+struct ReadableRoots<std::variant<Alternatives...>, I, false> {
+  using Row = ConfigRow<kConfigWires[I]>;
+  using WithRow = std::conditional_t<Row::kReadable,
+                                     std::variant<Alternatives..., std::unique_ptr<typename Row::Root>>,
+                                     std::variant<Alternatives...>>;
+  using type = typename ReadableRoots<WithRow, I + 1>::type;
+};
+using TrieVariant = typename ReadableRoots<std::variant<std::monostate>>::type;
 
 // Whether a row names a generation function.
 template <class Row, class = void>

@@ -1,18 +1,14 @@
 #pragma once
 // The frame shared by every generation run: trace ID, six progress lines, fill, output step.
 //
-// A configuration plugs in through a policy:
-//   struct Policy {
-//     using Root = ...;                              // root node type
-//     static constexpr const char* kName = "2DxP";   // configuration name in the log lines
-//     static constexpr ConfigWire kWire = ...;
-//     static constexpr int kDims = 2;
+// A configuration plugs in through a policy: its table row (Root, kName, kWire, kDims, write) plus the fill.
+//   struct Policy : common::ConfigRow<0x11> {
 //     static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts,
 //                                       uint64_t& trie_size, bool default_mode);
 //     // or, for fills that hand the counters on to countSpecialTLE, by reference to their owning pointer:
 //     static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
 //                                       uint64_t& trie_size, bool default_mode);
-//     static void serialize(const Root& root, std::vector<uint8_t>& out);   // with children and end marker
+//     static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 //   };
 //   return runGeneration<Policy>(arrays, default_mode, HALVEX_LOG_SITE("generate_2DxP"));
 //

@@ -23,6 +23,7 @@
 
 #include "common/Compiler.h"
 #include "common/ValueCodec.h"
+#include "registry/ConfigTable.h"
 #include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
@@ -37,14 +38,9 @@ inline constexpr int kSlotBits = NodeT::kSlots == 1024 ? 10
                                  : NodeT::kSlots == 32  ? 5
                                                         : 12;
 
-// Number of dimensions of a public root type; 0 for any other type.
+// Number of dimensions of a public root type (its readable row); 0 for any other type.
 template <class Root>
-inline constexpr int kTrieDims =
-    std::is_same_v<Root, TrieNode13> || std::is_same_v<Root, TrieNode16> || std::is_same_v<Root, TrieNode20> ? 1
-    : std::is_same_v<Root, Root2DxF> || std::is_same_v<Root, Root2DxP>                                       ? 2
-    : std::is_same_v<Root, Root3DxF> || std::is_same_v<Root, Root3DxP>                                       ? 3
-    : std::is_same_v<Root, Root4DxF> || std::is_same_v<Root, Root4DxP>                                       ? 4
-                                                                                                             : 0;
+inline constexpr int kTrieDims = halvex::core::common::dimsOfRoot<Root>();
 
 // Levels below a root slot of a two- to four-dimensional trie: one per regular value of the slot.
 template <int Dims>

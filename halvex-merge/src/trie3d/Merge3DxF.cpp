@@ -5,7 +5,7 @@
 #include "NodeMerge.h"
 #include "StrategyFactory.h"
 #include "common/Logger.h"
-#include "schema/NodeOps.h"
+#include "serdes/NodeAccess.h"
 
 namespace halvex::merge::dim3 {
 

@@ -16,7 +16,7 @@
 #include "common/ValueCodec.h"
 #include "io/VisitTrie.h"
 #include "registry/ConfigTable.h"
-#include "schema/NodeOps.h"
+#include "serdes/NodeAccess.h"
 #include "serdes/TriePath.h"
 
 namespace halvex::query::bounding_box {

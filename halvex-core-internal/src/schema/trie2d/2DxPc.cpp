@@ -10,8 +10,8 @@
 #include "registry/GeneratorRegistry.h"
 #include "schema/CompactPath.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
 #include "schema/SizeStop.h"
+#include "schema/detail/RowStep.h"
 #include "schema/trie2d/CompactPayload2D.h"
 
 namespace halvex::core::internal::schema::trie2d {

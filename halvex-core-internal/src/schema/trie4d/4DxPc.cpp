@@ -7,7 +7,7 @@
 #include "registry/GeneratorRegistry.h"
 #include "schema/CompactPath.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
+#include "schema/detail/RowStep.h"
 #include "schema/trie4d/CompactPayload4D.h"
 #include "schema/trie4d/RowLoop4D.h"
 #include "serdes/Bits.h"

@@ -2,24 +2,17 @@
 
 #include <stdexcept>
 
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie1d/1DxF.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy1DxF {
-  using Root = TrieNode16;
-  static constexpr const char* kName = "1DxF";
-  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Fast;
-  static constexpr int kDims = 1;
-
+struct Policy1DxF : halvex::core::common::ConfigRow<0x01> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode16(counts, trie_size, *arrays[0], default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxF(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace
@@ -27,7 +20,8 @@ struct Policy1DxF {
 std::unique_ptr<TrieNode16> execCreateAndInsert_TrieNode16(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode16, TrieNode16, encode_key_16b, 8, 8>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode16, Policy1DxF::Root, &Policy1DxF::Codec::encode, 8, 8>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxF(const TrieNode16& root, const SpecialValueCounts& counts, uint64_t trieSize) {

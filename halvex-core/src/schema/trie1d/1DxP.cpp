@@ -2,24 +2,17 @@
 
 #include <stdexcept>
 
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie1d/1DxP.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy1DxP {
-  using Root = TrieNode20;
-  static constexpr const char* kName = "1DxP";
-  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Precise;
-  static constexpr int kDims = 1;
-
+struct Policy1DxP : halvex::core::common::ConfigRow<0x02> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode20(counts, trie_size, *arrays[0], default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxP(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace
@@ -27,7 +20,8 @@ struct Policy1DxP {
 std::unique_ptr<TrieNode20> execCreateAndInsert_TrieNode20(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode20, TrieNode20, encode_key_20b, 8, 6, 6>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode20, Policy1DxP::Root, &Policy1DxP::Codec::encode, 8, 6, 6>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxP(const TrieNode20& root, const SpecialValueCounts& counts, uint64_t trieSize) {

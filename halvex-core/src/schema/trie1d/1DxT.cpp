@@ -2,24 +2,17 @@
 
 #include <stdexcept>
 
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie1d/1DxT.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy1DxT {
-  using Root = TrieNode13;
-  static constexpr const char* kName = "1DxT";
-  static constexpr ConfigWire kWire = ConfigWire::Config_1D_Tiny;
-  static constexpr int kDims = 1;
-
+struct Policy1DxT : halvex::core::common::ConfigRow<0x00> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode13(counts, trie_size, *arrays[0], default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_1DxT(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace
@@ -27,7 +20,8 @@ struct Policy1DxT {
 std::unique_ptr<TrieNode13> execCreateAndInsert_TrieNode13(SpecialValueCounts& counts, uint64_t& trieSize,
                                                            const QuenArray& array, bool default_mode) {
   using halvex::core::schema::trie1d::fill1D;
-  return fill1D<insertintoTrieNode13, TrieNode13, encode_key_13b, 8, 5>(counts, trieSize, array, default_mode);
+  return fill1D<insertintoTrieNode13, Policy1DxT::Root, &Policy1DxT::Codec::encode, 8, 5>(
+      counts, trieSize, array, default_mode);
 }
 
 std::vector<uint8_t> buildBuffer_1DxT(const TrieNode13& root, const SpecialValueCounts& counts, uint64_t trieSize) {

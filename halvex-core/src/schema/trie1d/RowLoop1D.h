@@ -15,7 +15,7 @@
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
-#include "schema/NodeOps.h"
+#include "schema/detail/NodeOps.h"
 
 namespace halvex::core::schema::trie1d {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "common/Logger.h"
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie2d/2DxF.h"
 
 using halvex::core::common::coreLogger;
 using halvex::core::schema::trie2d::Codec2DxF;
@@ -13,19 +13,12 @@ using halvex::core::schema::trie2d::fill2D;
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy2DxF {
-  using Root = Root2DxF;
-  static constexpr const char* kName = "2DxF";
-  static constexpr ConfigWire kWire = ConfigWire::Config_2D_Fast;
-  static constexpr int kDims = 2;
-
+struct Policy2DxF : halvex::core::common::ConfigRow<0x10> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D(*arrays[0], *arrays[1], trie_size, counts, default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxF(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 void logNullRoot() {
@@ -43,7 +36,7 @@ void insertintoTLETrie_2D_88(Root2DxF* root, uint32_t key, uint32_t slot, uint32
     logNullRoot();
     return;
   }
-  halvex::core::schema::trie2d::insertTLE2D<Codec2DxF::kWidth>(*root, key, slot, mask, *trieSize);
+  halvex::core::schema::trie2d::insertTLE2D<Codec2DxF::kBits>(*root, key, slot, mask, *trieSize);
 }
 
 std::unique_ptr<Root2DxF> execCreateAndInsert_2D(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,

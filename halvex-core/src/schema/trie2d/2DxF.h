@@ -12,6 +12,7 @@
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "registry/HalvexGenerator.h"
+#include "schema/detail/RowCodec.h"
 #include "schema/trie2d/RowLoop2D.h"
 #include "serdes/NodeTypes.h"
 
@@ -32,17 +33,13 @@ std::vector<uint8_t> buildBuffer_2DxF(const Root2DxF& root, const SpecialValueCo
 
 namespace halvex::core::schema::trie2d {
 
-struct Codec2DxF {
-  using Root = Root2DxF;
-  static constexpr int kWidth = 8;
-  static constexpr int kBits = kWidth;
+// The row's codec and root, with the fill's choices.
+struct Codec2DxF : RowCodec<0x10> {
   static constexpr bool kFlatCounts = true;  // flat arrays of 2^16 counts per slot
-  static uint32_t chunk(uint64_t bits, bool default_mode) { return encode_chunk_8b(bits, default_mode); }
-  static uint32_t combine(uint32_t c1, uint32_t c2) { return combine_chunks_8b_temp(c1, c2); }
   // The fill's root is never null, so its rows skip the null test of insertintoTLETrie_2D_88.
   HALVEX_FORCEINLINE static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask,
                                         uint64_t& trie_size) {
-    insertTLE2D<kWidth>(root, key, slot, mask, trie_size);
+    insertTLE2D<kBits>(root, key, slot, mask, trie_size);
   }
 };
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "common/Logger.h"
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "serdes/trie2d/2DxP.h"
 
 using halvex::core::common::coreLogger;
 using halvex::core::schema::trie2d::Codec2DxP;
@@ -12,19 +12,12 @@ using halvex::core::schema::trie2d::fill2D;
 
 namespace {
 
-using halvex::core::common::ConfigWire;
-
-struct Policy2DxP {
-  using Root = Root2DxP;
-  static constexpr const char* kName = "2DxP";
-  static constexpr ConfigWire kWire = ConfigWire::Config_2D_Precise;
-  static constexpr int kDims = 2;
-
+struct Policy2DxP : halvex::core::common::ConfigRow<0x11> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D_2x10(*arrays[0], *arrays[1], trie_size, counts, default_mode);
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_2DxP(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 void logNullRoot() {
@@ -38,7 +31,7 @@ void insertintoTLETrie_2D_option3(Root2DxP* root, uint32_t key, uint32_t slot, u
     logNullRoot();
     return;
   }
-  halvex::core::schema::trie2d::insertTLE2D<Codec2DxP::kWidth>(*root, key, slot, mask, *trieSize);
+  halvex::core::schema::trie2d::insertTLE2D<Codec2DxP::kBits>(*root, key, slot, mask, *trieSize);
 }
 
 std::unique_ptr<Root2DxP> execCreateAndInsert_2D_2x10(const QuenArray& dim1, const QuenArray& dim2, uint64_t& trieSize,

@@ -8,9 +8,9 @@
 
 #include "common/Compiler.h"
 #include "common/SpecialValueCounts.h"
-#include "schema/LeafCountFill.h"
 #include "schema/SlotSpecials.h"
-#include "schema/trie2d/BlockCount2D.h"
+#include "schema/detail/BlockCount2D.h"
+#include "schema/detail/LeafCountFill.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
@@ -21,14 +21,14 @@ class LeafFill2D {
  public:
   using Root = typename Codec::Root;
   using Level1 = typename Root::child_type;
-  static constexpr int W = Codec::kWidth;
+  static constexpr int W = Codec::kBits;
   static constexpr uint32_t kCode = (1u << W) - 1;
 
   LeafFill2D(Root& root, uint64_t& trie_size) : root_(root), trie_size_(trie_size) {}
 
   HALVEX_FORCEINLINE uint32_t* counter(const RowCode2D& row) {
     if (HALVEX_LIKELY(row.mask == 3)) {
-      const uint32_t key = Codec::combine(row.c1, row.c2);
+      const auto key = static_cast<uint32_t>(Codec::combine(row.c1, row.c2));
       Level1& node = level1(row.slot);
       auto* leaf = node.child[key >> W].get();
       return &(leaf ? *leaf : createChild(node, key >> W, trie_size_)).counts[key & kCode];

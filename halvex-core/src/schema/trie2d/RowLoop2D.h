@@ -2,13 +2,8 @@
 // The two-dimensional row loop, fill and insert, shared by 2DxP and 2DxF: they differ only in their chunk
 // encoder, key combiner, chunk width and level-one node type.
 //
-//   struct Codec {
-//     using Root = ...;                                        // RootNode2D<level-one node>
-//     static constexpr int kWidth = 10;                        // chunk bits, one trie level each
-//     static constexpr int kBits = kWidth;
+//   struct Codec : RowCodec<0x11> {     // Root, kBits (chunk bits, one trie level each), chunk, combine
 //     static constexpr bool kFlatCounts;  // large columns: flat arrays per slot (else counts at path ends)
-//     static uint32_t chunk(uint64_t bits, bool default_mode);
-//     static uint32_t combine(uint32_t c1, uint32_t c2);       // key of two regular values
 //     static void insert(Root& root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t& trie_size);
 //   };
 //
@@ -24,9 +19,9 @@
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
-#include "schema/NodeOps.h"
 #include "schema/SlotSpecials.h"
-#include "schema/trie2d/BlockCount2D.h"
+#include "schema/detail/BlockCount2D.h"
+#include "schema/detail/NodeOps.h"
 #include "schema/trie2d/LeafFill2D.h"
 
 namespace halvex::core::schema::trie2d {
@@ -49,7 +44,7 @@ void insertRows2D(const T1* dim1, const T2* dim2, int32_t rows, const std::uniqu
     switch (mask) {
       case 1: key = c2; break;
       case 2: key = c1; break;
-      case 3: key = Codec::combine(c1, c2); break;
+      case 3: key = static_cast<uint32_t>(Codec::combine(c1, c2)); break;
       default: break;
     }
     Codec::insert(root, key, slot, mask, trie_size);
@@ -63,7 +58,7 @@ void insertRows2D(const T1* dim1, const T2* dim2, int32_t rows, const std::uniqu
 template <class Codec>
 class FlatCounts2D {
  public:
-  static constexpr int W = Codec::kWidth;
+  static constexpr int W = Codec::kBits;
 
   HALVEX_FORCEINLINE uint32_t* counter(const RowCode2D& row) {
     uint32_t* b = base_[row.slot];
@@ -119,7 +114,7 @@ std::unique_ptr<typename Codec::Root> fill2D(const QuenArray& dim1, const QuenAr
   trie_size += Codec::Root::kWeight;
   auto& r = *root;
   if constexpr (Codec::kFlatCounts) {
-    if (counts && static_cast<uint64_t>(rows) * kFlatMinRowsPerKey2D >= (uint64_t{1} << (2 * Codec::kWidth))) {
+    if (counts && static_cast<uint64_t>(rows) * kFlatMinRowsPerKey2D >= (uint64_t{1} << (2 * Codec::kBits))) {
       FlatCounts2D<Codec> flat;
       dispatchTypes([&](auto p1, auto p2) { countBlocks2D<Codec>(p1, p2, rows, flat, default_mode); }, dim1, dim2);
       flat.build(r, trie_size, *counts);

@@ -4,30 +4,22 @@
 
 #include "common/BitCodec.h"
 #include "common/ValueCodec.h"
-#include "registry/ConfigWire.h"
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "schema/trie3d/Codecs3D.h"
 #include "schema/trie3d/Insert3D.h"
-#include "serdes/trie3d/3DxF.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
 using halvex::core::schema::trie3d::Codec3DxF;
 
-struct Policy3DxF {
-  using Root = Root3DxF;
-  static constexpr const char* kName = "3DxF";
-  static constexpr ConfigWire kWire = ConfigWire::Config_3D_Fast;
-  static constexpr int kDims = 3;
-
+struct Policy3DxF : halvex::core::common::ConfigRow<0x20> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     std::unique_ptr<Root> root;
     execCreateAndInsert_3D_888(root, *arrays[0], *arrays[1], *arrays[2], trie_size, counts, default_mode);
     return root;
   }
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxF(root, out, true); }
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 }  // namespace

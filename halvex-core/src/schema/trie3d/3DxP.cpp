@@ -4,33 +4,24 @@
 
 #include "common/BitCodec.h"
 #include "common/ValueCodec.h"
-#include "registry/ConfigWire.h"
+#include "registry/ConfigTable.h"
 #include "schema/GenerationRun.h"
-#include "schema/trie3d/BinFill3D.h"
-#include "schema/trie3d/Codecs3D.h"
+#include "schema/detail/BinFill3D.h"
 #include "schema/trie3d/Insert3D.h"
-#include "serdes/trie3d/3DxP.h"
 
 namespace {
 
-using halvex::core::common::ConfigWire;
 using halvex::core::schema::trie3d::Bins3D;
 using halvex::core::schema::trie3d::Codec3DxP;
 
 // buildBuffer of a trie.
-struct TriePolicy3DxP {
-  using Root = Root3DxP;
-  static constexpr ConfigWire kWire = ConfigWire::Config_3D_Precise;
-  static void serialize(const Root& root, std::vector<uint8_t>& out) { serialize_3DxP(root, out, true); }
+struct TriePolicy3DxP : halvex::core::common::ConfigRow<0x21> {
+  static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 // generate: the counted fill and the payload of its bins.
-struct Policy3DxP {
-  using Root = Bins3D<Codec3DxP>;
-  static constexpr const char* kName = "3DxP";
-  static constexpr ConfigWire kWire = ConfigWire::Config_3D_Precise;
-  static constexpr int kDims = 3;
-
+struct Policy3DxP : halvex::core::common::ConfigRow<0x21> {
+  using Root = Bins3D<Codec3DxP>;  // the counted bins stand for the root
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return halvex::core::schema::trie3d::fillBins3D<Codec3DxP>(*arrays[0], *arrays[1], *arrays[2], trie_size, counts,

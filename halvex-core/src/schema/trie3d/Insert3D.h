@@ -1,14 +1,7 @@
 #pragma once
 // Classify, count and insert of the three-dimensional fills, written once for 3DxP and 3DxF.
 //
-// A configuration is a Codec:
-//   struct Codec {
-//     using Root = ...;                 // RootNode3D of the configuration
-//     static constexpr int kBits;       // code width: 10 (Precise) or 8 (Fast)
-//     static uint32_t chunk(uint64_t bits, bool default_mode);
-//     static uint32_t combine(uint32_t a, uint32_t b);
-//     static uint32_t combine(uint32_t a, uint32_t b, uint32_t c);
-//   };
+// A configuration is its row's codec (RowCodec): Root, kBits (10 Precise, 8 Fast), kTopBits, chunk, combine.
 
 #include <cstdint>
 #include <memory>
@@ -18,15 +11,17 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
-#include "schema/LeafCountFill.h"
 #include "schema/SizeStop.h"
+#include "schema/detail/LeafCountFill.h"
+#include "schema/detail/RowCodec.h"
 #include "schema/trie3d/RowLoop3D.h"
+#include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::core::schema::trie3d {
 
-// Levels below a root slot: the set bits of its three-bit regular mask.
-inline constexpr uint8_t kDepth[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+using Codec3DxF = RowCodec<0x20>;
+using Codec3DxP = RowCodec<0x21>;
 
 // Inserts one row: root slot `slot` (0..511), regular mask `mask`, `key` of the regular values' codes; the
 // levels take the key's codes from the top. std::out_of_range for a slot above 511 or a one-value key wider
@@ -42,7 +37,7 @@ void insertTrie3D(typename Codec::Root* root, uint32_t key, uint32_t slot, uint3
   }
   if (slot > 511) throw std::out_of_range("invalid bitset position");
   bumpSlot(*root, slot);
-  const int depth = kDepth[mask & 7];
+  const int depth = kSetBits<3>.of[mask & 7];  // levels below the slot
   if (depth == 0) return;
   auto& level1 = childAt(*root, slot, *trieSize);
   if (depth == 1) {
@@ -91,11 +86,11 @@ void insertRow3D(const Fill3D<Codec>& fill, double v1, double v2, double v3) {
   switch (mask) {
     case 1: key = c3; break;
     case 2: key = c2; break;
-    case 3: key = Codec::combine(c2, c3); break;
+    case 3: key = static_cast<uint32_t>(Codec::combine(c2, c3)); break;
     case 4: key = c1; break;
-    case 5: key = Codec::combine(c1, c3); break;
-    case 6: key = Codec::combine(c1, c2); break;
-    case 7: key = Codec::combine(c1, c2, c3); break;
+    case 5: key = static_cast<uint32_t>(Codec::combine(c1, c3)); break;
+    case 6: key = static_cast<uint32_t>(Codec::combine(c1, c2)); break;
+    case 7: key = static_cast<uint32_t>(Codec::combine(c1, c2, c3)); break;
     default: break;
   }
   insertTrie3D<Codec>(fill.root, key, slot, mask, fill.trie_size, *fill.insert_site);

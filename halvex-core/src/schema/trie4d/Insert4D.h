@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "schema/NodeOps.h"
 #include "schema/SizeStop.h"
+#include "schema/detail/NodeOps.h"
+#include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
 namespace halvex::core::schema::trie4d {
-
-// Levels below a root slot: the set bits of its four-bit regular mask.
-inline constexpr uint8_t kDepth4D[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // Logs "Root is null." under `site` for a null root; std::out_of_range "invalid bitset position" for a slot
 // above 4095, and, with kWholeSingleKey, for a one-value key of W bits or more (after the root slot and the
@@ -30,7 +28,7 @@ void insertTrie4D(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64
   if (mask == 0 || mask > 15) return;
   auto* child = root->child[slot].get();
   auto& level1 = child ? *child : createChild(*root, slot, *trieSize);
-  switch (kDepth4D[mask]) {
+  switch (kSetBits<4>.of[mask]) {  // levels below the slot
     case 1:
       if (kWholeSingleKey && key >> W) throw std::out_of_range("invalid bitset position");
       countKeyPath<W>(level1, key, *trieSize);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "schema/NodeOps.h"
+#include "schema/detail/NodeOps.h"
 #include "serdes/NodeTypes.h"
 
 // A zero-filled RootNode4D (no slot present, every count 0, every child empty). The trie size is the caller's:

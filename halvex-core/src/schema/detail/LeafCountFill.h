@@ -17,10 +17,10 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "schema/GenerationRun.h"
-#include "schema/RowStep.h"
 #include "schema/SizeStop.h"
 #include "schema/SlotSpecials.h"
-#include "schema/trie3d/ValueTable3D.h"
+#include "schema/detail/ClassTable.h"
+#include "schema/detail/RowStep.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
@@ -75,10 +75,9 @@ class LeafCountFill {
   // Counts one classified row (slot, its regular mask, key).
   HALVEX_FORCEINLINE void add(uint32_t slot, uint32_t mask, uint64_t key) {
     using leafcount_detail::child;
-    // Levels below the slot: the set bits of its mask (a table: baseline x86-64 has no popcount instruction).
-    static constexpr uint8_t kDepth[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    // Levels below the slot: the set bits of its mask.
     ++rows_per_slot_[slot];
-    const int depth = kDepth[mask & 7];
+    const int depth = kSetBits<3>.of[mask & 7];
     if (depth == 0) return;
     auto& level1 = child(root_, slot, trie_size_);
     if (depth == 1) {
@@ -123,12 +122,12 @@ struct HasValueTable : std::false_type {};
 template <class Codec>
 struct HasValueTable<Codec, std::void_t<decltype(Codec::kTopBits)>> : std::bool_constant<(Codec::kTopBits > 12)> {};
 
-// classifyRow through the table of each value's class and code by its top bits (trie3d::ValueTable3D, `entry`
+// classifyRow through the table of each value's class and code by its top bits (ValueTable3D, `entry`
 // of the run's mode); values the table flags take the exact path.
 template <class Codec, int N>
 HALVEX_FORCEINLINE RowKey tableRow(const uint32_t* entry, const double (&x)[N],
                                    const std::unique_ptr<SpecialValueCounts>& no_counts, bool default_mode) {
-  constexpr int kShift = trie3d::ValueTable3D<Codec>::kShift;
+  constexpr int kShift = ValueTable3D<Codec>::kShift;
   uint32_t e[N];
   uint32_t flags = 0;
   for (int d = 0; d < N; ++d) {
@@ -162,7 +161,7 @@ void countRows(const common::LogSite& row_loop, Fill& fill, const uint64_t& trie
   uint64_t keys[kClassifyBlock];
   [[maybe_unused]] const uint32_t* entry = nullptr;
   if constexpr (leafcount_detail::HasValueTable<Codec>::value)
-    entry = trie3d::valueTable3D<Codec>().entry[default_mode ? 1 : 0];
+    entry = valueTable3D<Codec>().entry[default_mode ? 1 : 0];
   for (int32_t start = 0; start < rows; start += kClassifyBlock) {
     const int32_t n = rows - start < kClassifyBlock ? rows - start : kClassifyBlock;
     for (int32_t j = 0; j < n; ++j) {

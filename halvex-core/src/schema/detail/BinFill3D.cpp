@@ -1,4 +1,4 @@
-#include "schema/trie3d/BinFill3D.h"
+#include "schema/detail/BinFill3D.h"
 
 #include <cstring>
 

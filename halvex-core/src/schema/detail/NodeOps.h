@@ -1,12 +1,13 @@
 #pragma once
-// Node operations shared by the generators: typed allocators, ownership moves, and counting one key down the
-// levels of a path (addKeyPath, serdes/TriePath.h). All are built on the NodeTypes.h helpers (makeZeroNode,
-// bumpSlot, childAt).
+// Node operations of the generators: typed allocators, ownership moves, and counting one key down the levels
+// of a path (addKeyPath, serdes/TriePath.h). All are built on the NodeTypes.h helpers (makeZeroNode, bumpSlot,
+// childAt); the ones consumers share are in serdes/NodeAccess.h.
 
 #include <cstdint>
 #include <memory>
 #include <utility>
 
+#include "serdes/NodeAccess.h"
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
@@ -22,11 +23,6 @@ inline std::unique_ptr<Root> makeTrieNode13() {
 template <class Child>
 inline std::unique_ptr<RootNode2D<Child>> makeRootNode2D() {
   return makeZeroNode<RootNode2D<Child>>();
-}
-
-template <class Child = CountLeaf1024>
-inline std::unique_ptr<Node1024<Child>> makeNode1024() {
-  return makeZeroNode<Node1024<Child>>();
 }
 
 inline std::unique_ptr<TrieNode16> makeTrieNode16() { return makeZeroNode<TrieNode16>(); }
@@ -68,8 +64,6 @@ HALVEX_FORCEINLINE void countKeyPath(NodeT& node, uint64_t key, uint64_t& trie_s
 
 // ---- Precise and Fast nodes of the three- and four-dimensional tries -----------------------------------------
 
-#include <stdexcept>
-
 inline std::unique_ptr<Leaf1024> makeLeaf1024() { return makeZeroNode<Leaf1024>(); }
 
 // A Node1024 whose children are Leaf1024s (3DxP level 2, 4DxP level 3).
@@ -89,20 +83,9 @@ inline std::unique_ptr<Leaf1024>& assignLeaf1024(std::unique_ptr<Leaf1024>& targ
   return assignNode(target, std::move(source));
 }
 
-// Presence bit of a Node1024 or Leaf1024; std::out_of_range above slot 1023.
-template <class NodeT>
-inline bool testPresent1024(const NodeT& node, uint64_t position) {
-  static_assert(NodeT::kSlots == 1024 && NodeT::kHasPresence, "a 1024-slot node with a presence set");
-  if (position > 1023) throw std::out_of_range("invalid bitset position");
-  return node.present(static_cast<std::size_t>(position));
-}
-
 // A zero-filled 256-slot branch node: Node256_h2 (3DxF level 1, 4DxF level 2) or Node256_h3 (4DxF level 1).
 template <class NodeT = Node256_h2>
 inline std::unique_ptr<NodeT> makeNode256() {
   static_assert(NodeT::kSlots == 256 && NodeT::kHasChildren, "a 256-slot branch node");
   return makeZeroNode<NodeT>();
 }
-
-// `holder` takes `node`; the node it held before (if any) is freed with its leaves.
-inline void resetTrieNode16(std::unique_ptr<TrieNode16>& holder, TrieNode16* node) { holder.reset(node); }

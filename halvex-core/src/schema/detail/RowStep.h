@@ -26,6 +26,7 @@
 #include "common/Compiler.h"
 #include "common/SpecialValueCounts.h"
 #include "common/ValueCodec.h"
+#include "serdes/Bits.h"
 
 namespace halvex::core::schema {
 
@@ -37,12 +38,10 @@ struct RowKey {
 
 namespace rowstep_detail {
 
-constexpr int popcount(uint32_t v) { return v ? static_cast<int>(v & 1u) + popcount(v >> 1) : 0; }
-
 // The dimensions (0-based) whose bit is set in Mask, in dimension order.
 template <uint32_t Mask, int N>
-constexpr std::array<int, popcount(Mask)> regularDims() {
-  std::array<int, popcount(Mask)> dims{};
+constexpr std::array<int, popcount64(Mask)> regularDims() {
+  std::array<int, popcount64(Mask)> dims{};
   std::size_t k = 0;
   for (int d = 0; d < N; ++d)
     if ((Mask >> (N - 1 - d)) & 1u) dims[k++] = d;
@@ -63,7 +62,7 @@ HALVEX_FORCEINLINE uint64_t keyOf(const uint32_t (&codes)[N], std::index_sequenc
 // One branch per mask value, without counting the regular dimensions first.
 template <class Codec, int N, uint32_t M = 0>
 HALVEX_FORCEINLINE uint64_t pickKey(uint32_t mask, const uint32_t (&codes)[N]) {
-  constexpr auto kSeq = std::make_index_sequence<popcount(M)>{};
+  constexpr auto kSeq = std::make_index_sequence<popcount64(M)>{};
   if constexpr (M + 1 < (1u << N)) {
     if (mask == M) return keyOf<Codec, M, N>(codes, kSeq);
     return pickKey<Codec, N, M + 1>(mask, codes);

@@ -13,6 +13,7 @@
 #include "common/Compiler.h"
 #include "common/ValueCodec.h"
 #include "schema/GenerationRun.h"
+#include "schema/detail/ClassTable.h"
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <xmmintrin.h>
@@ -49,27 +50,11 @@ HALVEX_FORCEINLINE RowCode2D classify2D(uint64_t x1, uint64_t x2, bool default_m
   return {k1 * 8 + k2, mask, Codec::chunk(x1, default_mode), Codec::chunk(x2, default_mode)};
 }
 
-// A value's class by its sign and exponent: bits 0..2 the class, bit 3 set for a regular class, bit 4 for
-// exponents 0 and 2047 (zeros, subnormals, infinities, NaN), whose class also depends on the fraction: rows
-// with such a value take the exact path.
-struct ClassTable2D {
-  uint8_t entry[4096];
-  constexpr ClassTable2D() : entry{} {
-    constexpr uint32_t kRegularClasses = 0x6C;
-    for (uint32_t i = 0; i < 4096; ++i) {
-      const uint32_t cls = encodeTLE(uint64_t{i} << 52).cls();
-      const uint32_t e = i & 0x7FF;
-      entry[i] = static_cast<uint8_t>(cls | ((kRegularClasses >> cls) & 1u) << 3 | (e == 0 || e == 0x7FF) << 4);
-    }
-  }
-};
-inline constexpr ClassTable2D kClassTable2D{};
-
 // The classification of a row through kClassTable2D; the same as classify2D.
 template <class Codec>
 HALVEX_FORCEINLINE RowCode2D codeRow2D(uint64_t x1, uint64_t x2, bool default_mode) {
-  const uint32_t e1 = kClassTable2D.entry[x1 >> 52];
-  const uint32_t e2 = kClassTable2D.entry[x2 >> 52];
+  const uint32_t e1 = kClassTable2D.entry[0][x1 >> ClassTable2D::kShift];
+  const uint32_t e2 = kClassTable2D.entry[0][x2 >> ClassTable2D::kShift];
   if (HALVEX_LIKELY(((e1 | e2) & 16u) == 0)) {
     return {(e1 & 7u) << 3 | (e2 & 7u), (e1 >> 2 & 2u) | (e2 >> 3 & 1u), Codec::chunk(x1, default_mode),
             Codec::chunk(x2, default_mode)};

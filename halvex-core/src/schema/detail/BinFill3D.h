@@ -23,8 +23,8 @@
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "schema/GenerationRun.h"
-#include "schema/LeafCountFill.h"
 #include "schema/SlotSpecials.h"
+#include "schema/detail/LeafCountFill.h"
 #include "serdes/Count.h"
 #include "serdes/EOF.h"
 #include "serdes/NodeTypes.h"
@@ -77,8 +77,7 @@ class BinFill3D {
 
   // Counts one classified row (slot, its regular mask, key).
   HALVEX_FORCEINLINE void add(uint32_t slot, uint32_t mask, uint64_t key) {
-    static constexpr uint8_t kDepth[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-    const int depth = kDepth[mask & 7];
+    const int depth = kSetBits<3>.of[mask & 7];
     if (bins_.rows_per_slot[slot]++ == 0 && depth > 0) openSlot(slot, depth);
     if (depth == 0) return;
     if (depth >= 2) {

@@ -1,0 +1,16 @@
+#pragma once
+// A configuration's codec as the fills take it: the table row's Codec (kBits, kTopBits, chunk, combine) with the
+// row's root type.
+
+#include <cstdint>
+
+#include "registry/ConfigTable.h"
+
+namespace halvex::core::schema {
+
+template <uint8_t Wire>
+struct RowCodec : common::ConfigRow<Wire>::Codec {
+  using Root = typename common::ConfigRow<Wire>::Root;
+};
+
+}  // namespace halvex::core::schema
