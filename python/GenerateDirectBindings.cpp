@@ -13,8 +13,8 @@
 #include "Registrars.h"
 #include "SizeStopWarning.h"
 #include "registry/ConfigTable.h"
-#include "schema/trie3d/3DxPc.h"
-#include "schema/trie4d/4DxPc.h"
+#include "halvex-core-internal/src/schema/trie3d/3DxPc.h"
+#include "halvex-core-internal/src/schema/trie4d/4DxPc.h"
 
 namespace halvex::python {
 

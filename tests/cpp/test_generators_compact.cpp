@@ -24,12 +24,12 @@
 #include "io/HalvexReader.h"
 #include "registry/GeneratorRegistry.h"
 #include "schema/SizeStopRecord.h"
-#include "schema/trie2d/2DxPc.h"
-#include "schema/trie2d/CompactPayload2D.h"
-#include "schema/trie3d/3DxPc.h"
-#include "schema/trie3d/CompactPayload3D.h"
-#include "schema/trie4d/4DxPc.h"
-#include "schema/trie4d/CompactPayload4D.h"
+#include "halvex-core-internal/src/schema/trie2d/2DxPc.h"
+#include "halvex-core-internal/src/schema/trie2d/CompactPayload2D.h"
+#include "halvex-core-internal/src/schema/trie3d/3DxPc.h"
+#include "halvex-core-internal/src/schema/trie3d/CompactPayload3D.h"
+#include "halvex-core-internal/src/schema/trie4d/4DxPc.h"
+#include "halvex-core-internal/src/schema/trie4d/CompactPayload4D.h"
 
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;

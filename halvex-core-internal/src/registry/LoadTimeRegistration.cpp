@@ -3,9 +3,9 @@
 // at link time.
 
 #include "registry/GeneratorRegistry.h"
-#include "schema/trie2d/2DxPc.h"
-#include "schema/trie3d/3DxPc.h"
-#include "schema/trie4d/4DxPc.h"
+#include "halvex-core-internal/src/schema/trie2d/2DxPc.h"
+#include "halvex-core-internal/src/schema/trie3d/3DxPc.h"
+#include "halvex-core-internal/src/schema/trie4d/4DxPc.h"
 
 namespace halvex::core::internal {
 

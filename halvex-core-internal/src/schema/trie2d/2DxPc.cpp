@@ -1,4 +1,4 @@
-#include "schema/trie2d/2DxPc.h"
+#include "halvex-core-internal/src/schema/trie2d/2DxPc.h"
 
 #include <stdexcept>
 
@@ -8,11 +8,11 @@
 #include "registry/ConfigTable.h"
 #include "registry/ConfigWire.h"
 #include "registry/GeneratorRegistry.h"
-#include "schema/CompactPath.h"
+#include "halvex-core-internal/src/schema/CompactPath.h"
 #include "schema/GenerationRun.h"
 #include "schema/SizeStop.h"
 #include "schema/detail/RowStep.h"
-#include "schema/trie2d/CompactPayload2D.h"
+#include "halvex-core-internal/src/schema/trie2d/CompactPayload2D.h"
 
 namespace halvex::core::internal::schema::trie2d {
 

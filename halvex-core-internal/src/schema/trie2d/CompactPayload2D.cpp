@@ -1,4 +1,4 @@
-#include "schema/trie2d/CompactPayload2D.h"
+#include "halvex-core-internal/src/schema/trie2d/CompactPayload2D.h"
 
 #include "serdes/trie1d/LevelIO.h"
 

@@ -1,4 +1,4 @@
-#include "schema/trie3d/3DxPc.h"
+#include "halvex-core-internal/src/schema/trie3d/3DxPc.h"
 
 #include <stdexcept>
 
@@ -7,11 +7,11 @@
 #include "registry/ConfigTable.h"
 #include "registry/ConfigWire.h"
 #include "registry/GeneratorRegistry.h"
-#include "schema/CompactPath.h"
+#include "halvex-core-internal/src/schema/CompactPath.h"
 #include "schema/GenerationRun.h"
 #include "schema/SizeStop.h"
 #include "schema/detail/RowStep.h"
-#include "schema/trie3d/CompactPayload3D.h"
+#include "halvex-core-internal/src/schema/trie3d/CompactPayload3D.h"
 #include "schema/trie3d/RowLoop3D.h"
 #include "serdes/Bits.h"
 

@@ -1,4 +1,4 @@
-#include "schema/trie3d/CompactPayload3D.h"
+#include "halvex-core-internal/src/schema/trie3d/CompactPayload3D.h"
 
 #include "serdes/trie1d/LevelIO.h"
 

@@ -1,14 +1,14 @@
-#include "schema/trie4d/4DxPc.h"
+#include "halvex-core-internal/src/schema/trie4d/4DxPc.h"
 
 #include <stdexcept>
 
 #include "common/Logger.h"
 #include "registry/ConfigTable.h"
 #include "registry/GeneratorRegistry.h"
-#include "schema/CompactPath.h"
+#include "halvex-core-internal/src/schema/CompactPath.h"
 #include "schema/GenerationRun.h"
 #include "schema/detail/RowStep.h"
-#include "schema/trie4d/CompactPayload4D.h"
+#include "halvex-core-internal/src/schema/trie4d/CompactPayload4D.h"
 #include "schema/trie4d/RowLoop4D.h"
 #include "serdes/Bits.h"
 

@@ -1,4 +1,4 @@
-#include "schema/trie4d/CompactPayload4D.h"
+#include "halvex-core-internal/src/schema/trie4d/CompactPayload4D.h"
 
 #include "serdes/trie1d/LevelIO.h"
 
