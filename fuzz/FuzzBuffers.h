@@ -18,7 +18,7 @@ namespace halvex_fuzz {
 
 // A configuration byte of the table: the byte itself when it has a row, else one chosen by it.
 inline uint8_t wireOf(uint8_t byte) {
-  using halvex::core::common::kConfigWires;
+  using halvex::core::registry::kConfigWires;
   for (uint8_t w : kConfigWires)
     if (w == byte) return w;
   return kConfigWires[byte % sizeof(kConfigWires)];

@@ -15,12 +15,12 @@ using Bytes = std::vector<uint8_t>;
 // Subtrees and end marker of a root.
 template <class RootT>
 void writePayload(const RootT& root, Bytes& out) {
-  halvex::core::common::RowOfRoot<RootT>::write(root, out);
+  halvex::core::registry::RowOfRoot<RootT>::write(root, out);
 }
 
 template <class RootT>
 std::unique_ptr<RootT> readPayload(const Bytes& buffer, size_t& position) {
-  return halvex::core::common::RowOfRoot<RootT>::read(buffer, position);
+  return halvex::core::registry::RowOfRoot<RootT>::read(buffer, position);
 }
 
 }  // namespace halvex_fuzz

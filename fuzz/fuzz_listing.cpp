@@ -77,7 +77,7 @@ void listBuffer(const Bytes& buffer) {
     if (listed) std::abort();
     return;
   }
-  halvex::core::common::visitConfig(reader.getHeader().config, [&](auto row) {
+  halvex::core::registry::visitConfig(reader.getHeader().config, [&](auto row) {
     using Row = decltype(row);
     if constexpr (halvex::query::bin_boundary::kListable<Row>) {
       if (listed.has_value() != accepted) std::abort();

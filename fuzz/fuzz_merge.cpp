@@ -58,7 +58,7 @@ void mergeBuffer(const Bytes& buffer) {
   }
   reader.read(buffer);
   auto trie = reader.takeTrie();
-  halvex::core::common::visitConfig(reader.getHeader().config, [&](auto row) {
+  halvex::core::registry::visitConfig(reader.getHeader().config, [&](auto row) {
     using Row = decltype(row);
     if constexpr (Row::kReadable) {
       const auto& root = std::get<Row::kAlternative>(trie);

@@ -46,7 +46,7 @@ void readBuffer(const Bytes& buffer) {
     return;  // header refusals and compact configurations
   }
   auto trie = reader.takeTrie();
-  halvex::core::common::visitConfig(reader.getHeader().config, [&trie](auto row) {
+  halvex::core::registry::visitConfig(reader.getHeader().config, [&trie](auto row) {
     using Row = decltype(row);
     if constexpr (Row::kReadable) {
       if (const auto& root = std::get<Row::kAlternative>(trie)) checkRewrite(*root);

@@ -26,7 +26,7 @@ using core::api::HalvexOptions;
 // "generate (3DxP)": the function and the configuration the options chose.
 std::string generateName(const HalvexOptions& options) {
   std::string name = "generate";
-  core::common::visitConfig(core::api::wireFromOptions(options),
+  core::registry::visitConfig(core::api::wireFromOptions(options),
                             [&name](auto row) { name = name + " (" + decltype(row)::kName + ")"; });
   return name;
 }

@@ -20,7 +20,7 @@ namespace halvex::python {
 
 namespace {
 
-using core::common::ConfigRow;
+using core::registry::ConfigRow;
 
 template <std::size_t>
 using View = const QuenArrayObject&;

@@ -42,7 +42,7 @@ void validate(HalvexReader& reader, const std::vector<uint8_t>& buffer, int inde
 // The index is the configuration's place among the readable rows of the configuration table.
 TrieConfig detectConfigFromHeader(ConfigWire wire) {
   int index = -1;
-  core::common::visitConfig(wire, [&index](auto row) {
+  core::registry::visitConfig(wire, [&index](auto row) {
     if constexpr (decltype(row)::kReadable) index = static_cast<int>(decltype(row)::kAlternative) - 1;
   });
   if (index >= 0) return static_cast<TrieConfig>(index);

@@ -19,8 +19,8 @@ namespace {
 using halvex::core::common::ConfigParams;
 using halvex::core::common::ConfigWire;
 using halvex::core::common::findConfigParams;
-using halvex::core::common::tableParams;
-using halvex::core::common::visitConfig;
+using halvex::core::registry::tableParams;
+using halvex::core::registry::visitConfig;
 
 TEST(ConfigTable, RowsAreExactlyTheRegisteredBytesWithTheirRecords) {
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -54,8 +54,8 @@ TEST(ConfigTable, NamesDimensionsAndReaderAlternatives) {
       {0x20, "3DxF", 3, true, 6},   {0x21, "3DxP", 3, true, 7},   {0x22, "3DxPc", 3, false, 0},
       {0x30, "4DxF", 4, true, 8},   {0x31, "4DxP", 4, true, 9},   {0x32, "4DxPc", 4, false, 0},
   };
-  std::vector<uint8_t> wires(std::begin(halvex::core::common::kConfigWires),
-                             std::end(halvex::core::common::kConfigWires));
+  std::vector<uint8_t> wires(std::begin(halvex::core::registry::kConfigWires),
+                             std::end(halvex::core::registry::kConfigWires));
   ASSERT_EQ(wires.size(), std::size(facts));
   for (std::size_t i = 0; i < wires.size(); ++i) {
     const auto& f = facts[i];
@@ -68,7 +68,7 @@ TEST(ConfigTable, NamesDimensionsAndReaderAlternatives) {
       EXPECT_EQ(Row::kReadable, f.readable);
       EXPECT_EQ(Row::kAlternative, f.alternative);
       if constexpr (Row::kReadable) {
-        static_assert(std::is_same_v<halvex::core::common::RowOfRoot<typename Row::Root>, Row>);
+        static_assert(std::is_same_v<halvex::core::registry::RowOfRoot<typename Row::Root>, Row>);
         static_assert(std::is_same_v<std::variant_alternative_t<Row::kAlternative, halvex::core::io::HalvexType>,
                                      std::unique_ptr<typename Row::Root>>);
         static_assert(kTrieDims<typename Row::Root> == Row::kDims);

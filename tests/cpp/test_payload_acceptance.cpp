@@ -60,7 +60,7 @@ template <class Root>
 Bytes emptyBuffer(halvex::core::common::ConfigWire wire) {
   Bytes out;
   halvex::core::common::writeHeader(halvex::core::common::makeHeader(wire, 0, 0, 0, 0, 0, 0, 0), out);
-  halvex::core::common::RowOfRoot<Root>::write(*makeZeroNode<Root>(), out);
+  halvex::core::registry::RowOfRoot<Root>::write(*makeZeroNode<Root>(), out);
   halvex::core::common::patchHeader(out, out.size() - 49);
   return out;
 }

@@ -33,7 +33,7 @@
 
 namespace {
 
-using halvex::core::common::ConfigRow;
+using halvex::core::registry::ConfigRow;
 using halvex::core::schema::classifyRow;
 
 // Rows of N sampled columns (special values, extremes, subnormals, random magnitudes) through classifyRow, and

@@ -18,7 +18,7 @@
 
 namespace {
 
-using halvex::core::common::ConfigRow;
+using halvex::core::registry::ConfigRow;
 using Bin = std::tuple<uint32_t, uint64_t, uint32_t>;  // slot, key, count
 
 // Bins of a trie by the flattened reference walk: every path that ends where its root slot says it ends.

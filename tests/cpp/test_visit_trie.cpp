@@ -49,10 +49,10 @@ Visit visitOf(const HalvexType& trie, bool& returned) {
 
 TEST(VisitTrie, EveryReadableConfigurationReachesItsRowAndRoot) {
   int rows = 0;
-  for (const uint8_t byte : halvex::core::common::kConfigWires) {
-    halvex::core::common::visitConfig(static_cast<ConfigWire>(byte), [&](auto row) {
+  for (const uint8_t byte : halvex::core::registry::kConfigWires) {
+    halvex::core::registry::visitConfig(static_cast<ConfigWire>(byte), [&](auto row) {
       using Row = decltype(row);
-      if constexpr (Row::kReadable && halvex::core::common::kHasGenerate<Row>) {
+      if constexpr (Row::kReadable && halvex::core::registry::kHasGenerate<Row>) {
         ++rows;
         halvex::core::io::HalvexReader reader;
         reader.read(bufferOf<Row>());
@@ -72,8 +72,8 @@ TEST(VisitTrie, EveryReadableConfigurationReachesItsRowAndRoot) {
 
 TEST(VisitTrie, EmptyTrieAndNullRootsAreNotVisited) {
   std::vector<HalvexType> tries(1);  // the empty trie
-  for (const uint8_t byte : halvex::core::common::kConfigWires) {
-    halvex::core::common::visitConfig(static_cast<ConfigWire>(byte), [&](auto row) {
+  for (const uint8_t byte : halvex::core::registry::kConfigWires) {
+    halvex::core::registry::visitConfig(static_cast<ConfigWire>(byte), [&](auto row) {
       using Row = decltype(row);
       if constexpr (Row::kReadable) tries.emplace_back().template emplace<Row::kAlternative>();
     });

@@ -18,7 +18,7 @@ constexpr uint8_t kMagic[4] = {'H', 'L', 'V', 'X'};
 HalvexHeader makeHeader(ConfigWire wire, uint32_t data_types, uint32_t trie_count, uint32_t pos_inf_count,
                         uint32_t neg_inf_count, uint32_t pos_zero_count, uint32_t neg_zero_count,
                         uint32_t nan_count) {
-  if (!tableParams(wire)) throw std::runtime_error("makeHeader: unknown config wire value");
+  if (!registry::tableParams(wire)) throw std::runtime_error("makeHeader: unknown config wire value");
   HalvexHeader h;
   h.config = wire;
   for (int i = 0; i < 4; ++i) h.data_types[i] = static_cast<uint8_t>(data_types >> (8 * i));
@@ -70,7 +70,7 @@ HalvexHeader parseHeader(const std::vector<uint8_t>& buffer) {
   if (crc32(p, header_length - 4u) != readU32LE(p + header_length - 4))
     throw std::runtime_error("Header CRC-32 mismatch");
   const auto config = static_cast<ConfigWire>(p[8]);
-  if (!tableParams(config))
+  if (!registry::tableParams(config))
     throw std::runtime_error(fmt::format("Unknown config wire value: 0x{:02x}", static_cast<unsigned>(p[8])));
 
   HalvexHeader h;
@@ -89,7 +89,7 @@ HalvexHeader parseHeader(const std::vector<uint8_t>& buffer) {
 }
 
 ConfigParams configParams(const HalvexHeader& header) {
-  auto params = tableParams(header.config);
+  auto params = registry::tableParams(header.config);
   if (!params) throw std::runtime_error("configParams: unknown config in header");
   return *params;
 }

@@ -17,7 +17,7 @@ void HalvexReader::read(const std::vector<uint8_t>& buffer) {
 
   size_t position = header.header_length;
   bool rebuilt = false;
-  common::visitConfig(header.config, [&](auto row) {
+  registry::visitConfig(header.config, [&](auto row) {
     using Row = decltype(row);
     if constexpr (Row::kReadable) {
       static_assert(std::is_same_v<std::variant_alternative_t<Row::kAlternative, HalvexType>,

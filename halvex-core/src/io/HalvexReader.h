@@ -16,7 +16,7 @@ namespace halvex::core::io {
 
 // Empty, or the owning root of a public configuration: alternative Row::kAlternative of the table's readable
 // rows, in configuration-byte order.
-using HalvexType = common::TrieVariant;
+using HalvexType = registry::TrieVariant;
 
 class HalvexReader {
  public:

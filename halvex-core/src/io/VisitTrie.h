@@ -21,10 +21,10 @@ namespace visit_detail {
 
 template <std::size_t I, class F>
 bool visitFrom(const HalvexType& trie, F& f) {
-  if constexpr (I == std::size(common::kConfigWires)) {
+  if constexpr (I == std::size(registry::kConfigWires)) {
     return false;
   } else {
-    using Row = common::ConfigRow<common::kConfigWires[I]>;
+    using Row = registry::ConfigRow<registry::kConfigWires[I]>;
     if constexpr (Row::kReadable) {
       if (trie.index() == Row::kAlternative) {
         const auto& root = std::get<Row::kAlternative>(trie);

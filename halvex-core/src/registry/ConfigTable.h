@@ -45,7 +45,10 @@
 #include "serdes/trie4d/4DxF.h"
 #include "serdes/trie4d/4DxP.h"
 
-namespace halvex::core::common {
+namespace halvex::core::registry {
+
+using common::ConfigParams;
+using common::ConfigWire;
 
 // ---- Codecs -----------------------------------------------------------------------------------------------------
 
@@ -287,4 +290,4 @@ inline std::optional<ConfigParams> tableParams(ConfigWire wire) {
   return params;
 }
 
-}  // namespace halvex::core::common
+}  // namespace halvex::core::registry

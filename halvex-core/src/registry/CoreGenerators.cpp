@@ -33,7 +33,7 @@ bool registerCoreGenerators() {
       {ConfigWire::Config_4D_Precise, make_factory<schema::trie4d::Generator4DxP>()},
   };
   auto& registry = GeneratorRegistry::instance();
-  for (const auto& e : entries) registry.add(e.wire, *common::tableParams(e.wire), e.factory);
+  for (const auto& e : entries) registry.add(e.wire, *registry::tableParams(e.wire), e.factory);
   return true;
 }
 

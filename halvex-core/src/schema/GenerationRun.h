@@ -2,7 +2,7 @@
 // The frame shared by every generation run: trace ID, six progress lines, fill, output step.
 //
 // A configuration plugs in through a policy: its table row (Root, kName, kWire, kDims, write) plus the fill.
-//   struct Policy : common::ConfigRow<0x11> {
+//   struct Policy : registry::ConfigRow<0x11> {
 //     static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts,
 //                                       uint64_t& trie_size, bool default_mode);
 //     // or, for fills that hand the counters on to countSpecialTLE, by reference to their owning pointer:

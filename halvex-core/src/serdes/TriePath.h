@@ -40,7 +40,7 @@ inline constexpr int kSlotBits = NodeT::kSlots == 1024 ? 10
 
 // Number of dimensions of a public root type (its readable row); 0 for any other type.
 template <class Root>
-inline constexpr int kTrieDims = halvex::core::common::dimsOfRoot<Root>();
+inline constexpr int kTrieDims = halvex::core::registry::dimsOfRoot<Root>();
 
 // Levels below a root slot of a two- to four-dimensional trie: one per regular value of the slot.
 template <int Dims>

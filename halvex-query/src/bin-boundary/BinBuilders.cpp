@@ -20,7 +20,7 @@ namespace halvex::query::bin_boundary {
 
 namespace {
 
-using core::common::ConfigRow;
+using core::registry::ConfigRow;
 
 using core::serdes::NodeRecordView;
 using core::serdes::PayloadCursor;
@@ -135,7 +135,7 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
 
 bool listBins(core::common::ConfigWire wire, const std::vector<uint8_t>& buffer, uint64_t& cursor, BinVariant& bins) {
   bool listed = false;
-  core::common::visitConfig(wire, [&](auto row) {
+  core::registry::visitConfig(wire, [&](auto row) {
     using Row = decltype(row);
     if constexpr (kListable<Row>) {
       bins = listPayload<Row>(buffer, cursor);

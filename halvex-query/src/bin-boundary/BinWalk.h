@@ -14,7 +14,7 @@ namespace halvex::query::bin_boundary {
 // One dimension, and the Precise tries of two to four dimensions.
 template <class Row>
 inline constexpr bool kListable =
-    Row::kReadable && (Row::kDims == 1 || std::is_same_v<typename Row::Codec, core::common::PreciseCodec>);
+    Row::kReadable && (Row::kDims == 1 || std::is_same_v<typename Row::Codec, core::registry::PreciseCodec>);
 
 template <int N> struct BinOfDims;
 template <> struct BinOfDims<1> { using type = Bin1D; };

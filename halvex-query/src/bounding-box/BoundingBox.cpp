@@ -266,7 +266,7 @@ auto BoundingBox::countBox(const double (&lo)[D], const double (&hi)[D], Source 
   std::optional<Result<D>> result;
   core::io::visitTrie(trie_, [&](auto row, const auto& root) {
     using Row = decltype(row);
-    if constexpr (Row::kDims == D && std::is_same_v<typename Row::Codec, core::common::PreciseCodec>)
+    if constexpr (Row::kDims == D && std::is_same_v<typename Row::Codec, core::registry::PreciseCodec>)
       result = runPasses<D>(*histogram_, lo, hi, source(root));
   });
   if (!result) throw std::runtime_error(D == 2 ? kInvalid2D : kInvalid3D);

@@ -66,7 +66,7 @@ template <class F>
 void forEachCell(int32_t dims, const core::io::HalvexType& trie, const KeyEdgeTable& table, F&& f) {
   core::io::visitTrie(trie, [&](auto row, const auto& root) {
     using Row = decltype(row);
-    if constexpr (Row::kDims > 1 && std::is_same_v<typename Row::Codec, core::common::PreciseCodec>) {
+    if constexpr (Row::kDims > 1 && std::is_same_v<typename Row::Codec, core::registry::PreciseCodec>) {
       if (dims != Row::kDims) return;
       walkCells(root, dims, [&](const RootSlotInfo& info, uint64_t key, int32_t r, uint32_t count) {
         f(decodeCell(dims, info, splitKey(key, r), table), count);

@@ -19,7 +19,7 @@ namespace halvex::core::internal::schema::trie2d {
 namespace {
 
 // The table's codec: 10-bit Precise codes and their combined keys.
-using Codec = common::ConfigRow<0x12>::Codec;
+using Codec = registry::ConfigRow<0x12>::Codec;
 
 constexpr const char* kRowLoop =
     "halvex::core::internal::schema::trie2d::execCreateAndInsert_2D_20::<lambda_1>::()::<lambda_1>::operator ()";
@@ -65,7 +65,7 @@ void insertRows_2D_20(const T1* dim1, const T2* dim2, int32_t row_count, const R
 }
 
 // Name, byte, dimensions and root type from the configuration table.
-struct Policy2DxPc : common::ConfigRow<0x12> {
+struct Policy2DxPc : registry::ConfigRow<0x12> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D_20(*arrays[0], *arrays[1], trie_size, counts, default_mode);
@@ -109,7 +109,7 @@ std::vector<uint8_t> Generator2DxPc::generate(const std::vector<const QuenArray*
 }
 
 void registerGenerator2DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, common::ConfigRow<0x12>::kParams,
+  api::GeneratorRegistry::instance().add(common::kConfig2DxPc, registry::ConfigRow<0x12>::kParams,
                                          api::make_factory<Generator2DxPc>());
 }
 

@@ -20,7 +20,7 @@ namespace halvex::core::internal::schema::trie3d {
 namespace {
 
 // The table's codec: 10-bit Precise codes and their combined keys.
-using Codec = common::ConfigRow<0x22>::Codec;
+using Codec = registry::ConfigRow<0x22>::Codec;
 
 constexpr const char* kRowLoop =
     "halvex::core::internal::schema::trie3d::execCreateAndInsert3D5x6::<lambda_1>::()::<lambda_1>::()::<lambda_1>::"
@@ -59,7 +59,7 @@ struct RowStep3D5x6 {
 };
 
 // Name, byte, dimensions and root type from the configuration table.
-struct Policy3DxPc : common::ConfigRow<0x22> {
+struct Policy3DxPc : registry::ConfigRow<0x22> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert3D5x6(*arrays[0], *arrays[1], *arrays[2], trie_size, counts, default_mode);
@@ -105,7 +105,7 @@ std::vector<uint8_t> Generator3DxPc::generate(const std::vector<const QuenArray*
 }
 
 void registerGenerator3DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, common::ConfigRow<0x22>::kParams,
+  api::GeneratorRegistry::instance().add(common::kConfig3DxPc, registry::ConfigRow<0x22>::kParams,
                                          api::make_factory<Generator3DxPc>());
 }
 

@@ -19,7 +19,7 @@ namespace {
 using ::halvex::core::schema::trie4d::Fill4D;
 
 // The table's codec: 10-bit Precise codes and their combined keys.
-using Codec = common::ConfigRow<0x32>::Codec;
+using Codec = registry::ConfigRow<0x32>::Codec;
 
 constexpr const char* kRowLoop =
     "halvex::core::internal::schema::trie4d::execCreateAndInsert_4D_5x8::<lambda_1>::()::<lambda_1>::()::"
@@ -51,7 +51,7 @@ HALVEX_NOINLINE void Row4DxPc::insert(const Fill4D<Root>& fill, double x1, doubl
 }
 
 // Name, byte, dimensions and root type from the configuration table.
-struct Policy4DxPc : common::ConfigRow<0x32> {
+struct Policy4DxPc : registry::ConfigRow<0x32> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_5x8(*arrays[0], *arrays[1], *arrays[2], *arrays[3], &trie_size, counts,
@@ -93,7 +93,7 @@ std::vector<uint8_t> Generator4DxPc::generate(const std::vector<const QuenArray*
 }
 
 void registerGenerator4DxPc() {
-  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, common::ConfigRow<0x32>::kParams,
+  api::GeneratorRegistry::instance().add(common::kConfig4DxPc, registry::ConfigRow<0x32>::kParams,
                                          api::make_factory<Generator4DxPc>());
 }
 

@@ -9,8 +9,8 @@
 namespace halvex::core::schema {
 
 template <uint8_t Wire>
-struct RowCodec : common::ConfigRow<Wire>::Codec {
-  using Root = typename common::ConfigRow<Wire>::Root;
+struct RowCodec : registry::ConfigRow<Wire>::Codec {
+  using Root = typename registry::ConfigRow<Wire>::Root;
 };
 
 }  // namespace halvex::core::schema

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Policy1DxP : halvex::core::common::ConfigRow<0x02> {
+struct Policy1DxP : halvex::core::registry::ConfigRow<0x02> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode20(counts, trie_size, *arrays[0], default_mode);

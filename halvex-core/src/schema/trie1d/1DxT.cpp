@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Policy1DxT : halvex::core::common::ConfigRow<0x00> {
+struct Policy1DxT : halvex::core::registry::ConfigRow<0x00> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {
     return execCreateAndInsert_TrieNode13(counts, trie_size, *arrays[0], default_mode);

@@ -13,7 +13,7 @@ using halvex::core::schema::trie2d::fill2D;
 
 namespace {
 
-struct Policy2DxF : halvex::core::common::ConfigRow<0x10> {
+struct Policy2DxF : halvex::core::registry::ConfigRow<0x10> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D(*arrays[0], *arrays[1], trie_size, counts, default_mode);

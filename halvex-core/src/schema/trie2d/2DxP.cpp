@@ -12,7 +12,7 @@ using halvex::core::schema::trie2d::fill2D;
 
 namespace {
 
-struct Policy2DxP : halvex::core::common::ConfigRow<0x11> {
+struct Policy2DxP : halvex::core::registry::ConfigRow<0x11> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_2D_2x10(*arrays[0], *arrays[1], trie_size, counts, default_mode);

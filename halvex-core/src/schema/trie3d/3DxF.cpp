@@ -12,7 +12,7 @@ namespace {
 
 using halvex::core::schema::trie3d::Codec3DxF;
 
-struct Policy3DxF : halvex::core::common::ConfigRow<0x20> {
+struct Policy3DxF : halvex::core::registry::ConfigRow<0x20> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     std::unique_ptr<Root> root;

@@ -15,12 +15,12 @@ using halvex::core::schema::trie3d::Bins3D;
 using halvex::core::schema::trie3d::Codec3DxP;
 
 // buildBuffer of a trie.
-struct TriePolicy3DxP : halvex::core::common::ConfigRow<0x21> {
+struct TriePolicy3DxP : halvex::core::registry::ConfigRow<0x21> {
   static void serialize(const Root& root, std::vector<uint8_t>& out) { write(root, out); }
 };
 
 // generate: the counted fill and the payload of its bins.
-struct Policy3DxP : halvex::core::common::ConfigRow<0x21> {
+struct Policy3DxP : halvex::core::registry::ConfigRow<0x21> {
   using Root = Bins3D<Codec3DxP>;  // the counted bins stand for the root
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, SpecialValueCounts& counts, uint64_t& trie_size,
                                     bool default_mode) {

@@ -21,7 +21,7 @@ constexpr const char* kRowLoop =
     "execCreateAndInsert_4D_4x8::<lambda_1>::()::<lambda_1>::()::<lambda_1>::()::<lambda_1>::operator ()";
 
 // The table's codec: chunk and combine of the configuration.
-using Codec4DxF = halvex::core::common::ConfigRow<0x30>::Codec;
+using Codec4DxF = halvex::core::registry::ConfigRow<0x30>::Codec;
 
 struct Row4DxF {
   using Root = Root4DxF;
@@ -36,7 +36,7 @@ HALVEX_NOINLINE void Row4DxF::insert(const Fill4D<Root>& fill, double x1, double
 }
 
 // Name, byte, root type and payload writer from the configuration table.
-struct Policy4DxF : halvex::core::common::ConfigRow<0x30> {
+struct Policy4DxF : halvex::core::registry::ConfigRow<0x30> {
   static std::unique_ptr<Root> fill(const QuenArray* const* arrays, std::unique_ptr<SpecialValueCounts>& counts,
                                     uint64_t& trie_size, bool default_mode) {
     return execCreateAndInsert_4D_4x8(*arrays[0], *arrays[1], *arrays[2], *arrays[3], trie_size, counts,
