@@ -30,6 +30,8 @@
 #include "registry/ConfigTable.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::forEachBin;
+
 namespace {
 
 using halvex::query::bin_boundary::BinBoundary;

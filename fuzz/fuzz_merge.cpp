@@ -22,6 +22,8 @@
 #include "registry/ConfigTable.h"
 #include "serdes/NodeTypes.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using halvex_fuzz::Bytes;

@@ -16,6 +16,8 @@
 #include "common/Header.h"
 #include "registry/ConfigWire.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using halvex::core::common::ConfigWire;

@@ -14,6 +14,8 @@
 
 namespace halvex::merge {
 
+using ::halvex::core::serdes::makeZeroNode;
+
 class InputCursor {
  public:
   // `index` is 1 or 2, the buffer's place in the merge; reading starts at `start` (the header length).

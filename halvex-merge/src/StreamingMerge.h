@@ -29,6 +29,12 @@
 
 namespace halvex::merge {
 
+using ::halvex::core::serdes::kSlotBits;
+using ::halvex::core::serdes::kTrieDims;
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::chainLevels;
+using ::halvex::core::serdes::forEachPresent;
+
 // A presence set kept after its node is freed, walked with forEachPresent.
 template <std::size_t N>
 struct PresenceOf {

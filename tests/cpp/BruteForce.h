@@ -37,6 +37,7 @@
 
 namespace bruteforce {
 
+
 using Path = std::vector<uint32_t>;
 using PathCounts = std::map<Path, uint64_t>;
 

@@ -32,6 +32,8 @@
 
 namespace payload_test {
 
+using ::halvex::core::serdes::makeZeroNode;
+
 // ---- Deep comparison ----------------------------------------------------------------------------------------
 
 template <class NodeT>

@@ -27,6 +27,9 @@
 
 namespace precise_test {
 
+using ::halvex::core::serdes::makeZeroNode;
+using ::halvex::core::serdes::childAt;
+
 using halvex::core::common::ConfigWire;
 
 template <std::size_t D>

@@ -13,6 +13,9 @@
 
 namespace payload_test {
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::childAt;
+
 // Counts one row along `path`: path[0] is the slot of `node`, path[1] that of its child, and so on.
 template <class NodeT>
 void addPath(NodeT& node, const std::vector<std::size_t>& path, std::size_t at = 0) {

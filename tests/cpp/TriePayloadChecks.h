@@ -29,6 +29,8 @@
 
 namespace payload_test {
 
+using ::halvex::core::serdes::makeZeroNode;
+
 // ---- Record shapes and cut payloads ---------------------------------------------------------------------------
 
 // One node record of a payload: presence bytes, number of present slots, count width.

@@ -18,6 +18,8 @@
 #include "schema/trie2d/2DxP.h"
 #include "schema/trie3d/3DxP.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace halvex::query::bounding_box;
 using precise_test::Row;
 

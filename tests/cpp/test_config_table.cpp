@@ -14,6 +14,8 @@
 #include "registry/GeneratorRegistry.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::kTrieDims;
+
 namespace {
 
 using halvex::core::common::ConfigParams;

@@ -19,6 +19,8 @@
 #include "schema/trie1d/1DxP.h"
 #include "schema/trie1d/1DxT.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
 

@@ -26,6 +26,12 @@
 #include "schema/trie3d/3DxP.h"
 #include "schema/trie3d/Insert3D.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+using ::halvex::core::serdes::makeNode1024;
+using ::halvex::core::serdes::testPresent1024;
+using ::halvex::core::serdes::resetTrieNode16;
+
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
 

@@ -30,6 +30,9 @@
 #include "schema/trie4d/4DxP.h"
 #include "schema/trie4d/Nodes4D.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeNode1024;
+
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
 

@@ -31,6 +31,9 @@
 #include "halvex-core-internal/src/schema/trie4d/4DxPc.h"
 #include "halvex-core-internal/src/schema/trie4d/CompactPayload4D.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+using ::halvex::core::serdes::childAt;
+
 using halvex::core::common::ConfigWire;
 using halvex::core::common::parseHeader;
 namespace trie2d = halvex::core::internal::schema::trie2d;

@@ -19,6 +19,8 @@
 #include "schema/trie1d/1DxP.h"
 #include "schema/trie2d/2DxF.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace halvex::query::grid;
 using precise_test::Row;
 

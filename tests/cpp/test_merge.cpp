@@ -33,6 +33,9 @@
 #include "trie4d/Merge4DxF.h"
 #include "trie4d/Merge4DxP.h"
 
+using ::halvex::core::serdes::kTrieDims;
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using halvex::core::common::ConfigWire;

@@ -15,6 +15,8 @@
 #include "serdes/NodeTypes.h"
 #include "serdes/PayloadCursor.h"
 
+using ::halvex::core::serdes::bumpSlot;
+
 namespace {
 
 using halvex::core::serdes::NodePool;

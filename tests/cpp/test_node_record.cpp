@@ -11,6 +11,8 @@
 #include "serdes/EOF.h"
 #include "serdes/NodeRecord.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using Bytes = std::vector<uint8_t>;
 using halvex::core::serdes::readNodeRecord;
 using halvex::core::serdes::writeNodeRecord;

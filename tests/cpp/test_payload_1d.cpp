@@ -11,6 +11,9 @@
 #include "serdes/trie1d/1DxP.h"
 #include "serdes/trie1d/1DxT.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace payload_test;
 using Bytes = std::vector<uint8_t>;
 

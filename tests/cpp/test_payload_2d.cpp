@@ -12,6 +12,9 @@
 #include "serdes/trie2d/2DxF.h"
 #include "serdes/trie2d/2DxP.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace payload_test;
 using Bytes = std::vector<uint8_t>;
 

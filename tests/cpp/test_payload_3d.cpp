@@ -13,6 +13,8 @@
 #include "serdes/trie3d/3DxF.h"
 #include "serdes/trie3d/3DxP.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace payload_test;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "serdes/trie4d/4DxF.h"
 #include "serdes/trie4d/4DxP.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using namespace payload_test;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "registry/GenerateFunctions.h"
 #include "serdes/NodeTypes.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

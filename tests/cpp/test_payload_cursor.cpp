@@ -12,6 +12,8 @@
 #include "serdes/TriePath.h"
 #include "schema/trie3d/3DxP.h"
 
+using ::halvex::core::serdes::pathDepth;
+
 namespace {
 
 using halvex::core::serdes::isFatal;

@@ -33,6 +33,9 @@
 #include "serdes/trie1d/1DxT.h"
 #include "topk/TopK.h"
 
+using ::halvex::core::serdes::addKeyPath;
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using halvex::query::cdf::CDF;

@@ -30,6 +30,8 @@
 #include "serdes/trie4d/4DxF.h"
 #include "serdes/trie4d/4DxP.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 using halvex::core::common::ConfigWire;
 using halvex::core::io::HalvexReader;
 using halvex::core::io::HalvexType;

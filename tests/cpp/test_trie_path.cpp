@@ -16,6 +16,15 @@
 #include "registry/ConfigTable.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::kTrieDims;
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::chainLevels;
+using ::halvex::core::serdes::addKeyPath;
+using ::halvex::core::serdes::lookupPath;
+using ::halvex::core::serdes::lookupKeyPath;
+using ::halvex::core::serdes::forEachBin;
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace {
 
 using halvex::core::registry::ConfigRow;

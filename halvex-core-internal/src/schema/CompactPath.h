@@ -10,6 +10,8 @@
 
 namespace halvex::core::internal::schema {
 
+using ::halvex::core::serdes::createChild;
+
 template <int... W, class Root>
 HALVEX_FORCEINLINE void countCompactPath(Root& root, uint32_t slot, uint64_t key, uint64_t& trie_size) {
   auto* level1 = root.child[slot].get();

@@ -24,6 +24,9 @@
 
 namespace halvex::core::serdes {
 
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::chainLevels;
+
 // How a missing or wrong end marker is logged; whether the root is kept is endMarkerRequired's (PayloadCursor.h).
 enum class EndMarkerLog : uint8_t {
   kQuiet,     // the marker's own line only (the root is not kept)

@@ -9,6 +9,8 @@
 
 #include "serdes/NodeTypes.h"
 
+namespace halvex::core::serdes {
+
 template <class Child = CountLeaf1024>
 inline std::unique_ptr<Node1024<Child>> makeNode1024() {
   return makeZeroNode<Node1024<Child>>();
@@ -24,3 +26,5 @@ inline bool testPresent1024(const NodeT& node, uint64_t position) {
 
 // `holder` takes `node`; the node it held before (if any) is freed with its leaves.
 inline void resetTrieNode16(std::unique_ptr<TrieNode16>& holder, TrieNode16* node) { holder.reset(node); }
+
+}  // namespace halvex::core::serdes

@@ -15,6 +15,8 @@
 
 namespace halvex::core::serdes {
 
+using ::halvex::core::serdes::makeZeroNode;
+
 // Logs a cursor's error on "halvex-core" under the name of the primitive it belongs to.
 void logPayloadError(PayloadError e, uint32_t detail);
 

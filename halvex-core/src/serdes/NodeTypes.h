@@ -85,6 +85,8 @@ struct CountLeaf {
   static void operator delete(void* node) noexcept { halvex::core::serdes::freeNode(node); }
 };
 
+namespace halvex::core::serdes {
+
 // Count one row through slot i, keeping presence and count together.
 template <class NodeT>
 inline void bumpSlot(NodeT& node, std::size_t i) {
@@ -108,6 +110,8 @@ inline typename NodeT::child_type& childAt(NodeT& node, std::size_t i, uint64_t&
   }
   return *c;
 }
+
+}  // namespace halvex::core::serdes
 
 // ---- Leaves and level records -------------------------------------------------------------------------------
 using TrieNode13Level1 = CountLeaf<32>;

@@ -27,6 +27,8 @@
 #include "serdes/Bits.h"
 #include "serdes/NodeTypes.h"
 
+namespace halvex::core::serdes {
+
 // ---- Geometry -------------------------------------------------------------------------------------------------
 
 // Index bits of a node type: log2 of its slot count.
@@ -169,3 +171,5 @@ void forEachBin(const Root& root, Visitor&& visit) {
     });
   }
 }
+
+}  // namespace halvex::core::serdes

@@ -7,6 +7,8 @@
 #include "common/Logger.h"
 #include "serdes/NodeAccess.h"
 
+using ::halvex::core::serdes::resetTrieNode16;
+
 namespace halvex::merge::dim3 {
 
 void Merge3DxF::afterPatch() {

@@ -16,6 +16,9 @@
 #include "serdes/PayloadCursor.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::kSlotBits;
+using ::halvex::core::serdes::chainLevels;
+
 namespace halvex::query::bin_boundary {
 
 namespace {

@@ -19,6 +19,9 @@
 #include "serdes/NodeAccess.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::forEachBin;
+using ::halvex::core::serdes::testPresent1024;
+
 namespace halvex::query::bounding_box {
 
 namespace {

@@ -23,6 +23,8 @@
 
 namespace halvex::query::grid {
 
+using ::halvex::core::serdes::forEachBin;
+
 using shared::Codes;
 using shared::splitKey;
 using CellCoordinates = std::array<CellCoordinate, 4>;

@@ -9,6 +9,9 @@
 
 namespace halvex::query::shared {
 
+using ::halvex::core::serdes::lookupKeyPath;
+using ::halvex::core::serdes::forEachBin;
+
 inline uint32_t keyCount(const TrieNode13& root, uint64_t key) { return lookupKeyPath<8, 5>(root, key); }
 inline uint32_t keyCount(const TrieNode16& root, uint64_t key) { return lookupKeyPath<8, 8>(root, key); }
 inline uint32_t keyCount(const TrieNode20& root, uint64_t key) { return lookupKeyPath<8, 6, 6>(root, key); }

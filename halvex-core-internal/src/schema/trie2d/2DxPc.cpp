@@ -14,6 +14,9 @@
 #include "schema/detail/RowStep.h"
 #include "halvex-core-internal/src/schema/trie2d/CompactPayload2D.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace halvex::core::internal::schema::trie2d {
 
 namespace {

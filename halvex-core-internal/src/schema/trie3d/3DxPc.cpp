@@ -15,6 +15,9 @@
 #include "schema/trie3d/RowLoop3D.h"
 #include "serdes/Bits.h"
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+
 namespace halvex::core::internal::schema::trie3d {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "schema/trie4d/RowLoop4D.h"
 #include "serdes/Bits.h"
 
+using ::halvex::core::serdes::bumpSlot;
+
 namespace halvex::core::internal::schema::trie4d {
 
 namespace {

@@ -32,6 +32,8 @@
 
 namespace halvex::core::schema::trie3d {
 
+using ::halvex::core::serdes::pathDepth;
+
 // Counted bins of one fill: rows per root slot and the ascending, distinct (slot << 3W | key) with their counts.
 template <class Codec>
 struct Bins3D {

@@ -26,6 +26,9 @@
 
 namespace halvex::core::schema {
 
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::createChild;
+
 namespace leafcount_detail {
 
 // Sets the presence bits and inner counts of `node`, whose paths end `levels` levels down (1: at the node

@@ -11,6 +11,9 @@
 #include "serdes/NodeTypes.h"
 #include "serdes/TriePath.h"
 
+using ::halvex::core::serdes::addKeyPath;
+using ::halvex::core::serdes::makeZeroNode;
+
 // ---- Allocators and moves of the one- and two-dimensional tries ----------------------------------------------
 
 // A zero-filled 256-slot one-dimensional root; TrieNode13, TrieNode16 and TrieNode20 share its layout.

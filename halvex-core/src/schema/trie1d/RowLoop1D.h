@@ -19,6 +19,8 @@
 
 namespace halvex::core::schema::trie1d {
 
+using ::halvex::core::serdes::addKeyPath;
+
 template <auto Insert, class Root, class T>
 void insertRows1D(const T* data, int32_t length, SpecialValueCounts& counts, Root& root, uint64_t& trie_size,
                   bool default_mode) {

@@ -16,6 +16,9 @@
 
 namespace halvex::core::schema::trie2d {
 
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::createChild;
+
 template <class Codec>
 class LeafFill2D {
  public:

@@ -26,6 +26,11 @@
 
 namespace halvex::core::schema::trie2d {
 
+using ::halvex::core::serdes::pathDepth;
+using ::halvex::core::serdes::createChild;
+using ::halvex::core::serdes::addKeyPath;
+using ::halvex::core::serdes::bumpSlot;
+
 template <class Codec, class T1, class T2>
 void insertRows2D(const T1* dim1, const T2* dim2, int32_t rows, const std::unique_ptr<SpecialValueCounts>& counts,
                   typename Codec::Root& root, uint64_t& trie_size, bool default_mode) {

@@ -20,6 +20,10 @@
 
 namespace halvex::core::schema::trie3d {
 
+using ::halvex::core::serdes::bumpSlot;
+using ::halvex::core::serdes::makeZeroNode;
+using ::halvex::core::serdes::childAt;
+
 using Codec3DxF = RowCodec<0x20>;
 using Codec3DxP = RowCodec<0x21>;
 

@@ -12,6 +12,9 @@
 
 namespace halvex::core::schema::trie4d {
 
+using ::halvex::core::serdes::createChild;
+using ::halvex::core::serdes::bumpSlot;
+
 // Logs "Root is null." under `site` for a null root; std::out_of_range "invalid bitset position" for a slot
 // above 4095, and, with kWholeSingleKey, for a one-value key of W bits or more (after the root slot and the
 // level-1 node are counted). A mask above 15 counts the root slot only. A child exists when its pointer is set;

@@ -6,6 +6,8 @@
 #include "schema/detail/NodeOps.h"
 #include "serdes/NodeTypes.h"
 
+using ::halvex::core::serdes::makeZeroNode;
+
 // A zero-filled RootNode4D (no slot present, every count 0, every child empty). The trie size is the caller's:
 // it adds RootNode4D::kWeight (49664). Child: Node1024_h3 (4DxP), Node256_h3 (4DxF), Node256_4DxPc (4DxPc).
 template <class Child = Node1024_h3>
