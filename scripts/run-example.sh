@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, build and install the module, then run the example over generated data.
+# Set-up, build and install the module, then run the example over generated data. With no PYTHON given, the
+# module goes into the project's environment .venv/ (made by scripts/setup.sh).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,15 +9,9 @@ bash scripts/setup.sh
 source scripts/env.sh
 
 echo "== pip install ."
-"$PYTHON" -m pip install --quiet --disable-pip-version-check .
+CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$JOBS}" \
+  "$PYTHON" -m pip install --quiet --disable-pip-version-check .
 
-if [ -f examples/quickstart.py ]; then
-  echo "== examples/quickstart.py"
-  "$PYTHON" examples/quickstart.py
-else
-  # No example yet: smoke-run the C++ tests instead.
-  echo "== examples/quickstart.py not there yet: C++ smoke run"
-  halvex_configure build -DHALVEX_TESTS=ON -DHALVEX_PYTHON=OFF
-  cmake --build build -j "$JOBS" --target halvex-tests
-  build/halvex-tests --gtest_brief=1
-fi
+echo "== examples/quickstart.py"
+"$PYTHON" examples/quickstart.py
+halvex_where_installed

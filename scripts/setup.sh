@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building and testing pyhalvex needs on a Debian machine.
+# Installs what building and testing pyhalvex needs on a Debian machine: the apt packages, then the pip
+# packages in the project's environment .venv/, made from python3 (a distribution's python3 refuses pip
+# installs), or in the interpreter PYTHON names. The oldest Python the package claims, where there is one,
+# gets an environment of its own (.venv-py3.X/).
 # Idempotent: on a prepared machine it only checks and returns.
 set -euo pipefail
 
-PYTHON="${PYTHON:-python3}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-APT_PACKAGES=(libspdlog-dev libfmt-dev libboost-dev libgtest-dev clang libclang-rt-14-dev)
+# The venv module, the Python headers and a C++ compiler, which a bare Debian lacks; the libraries; clang for
+# the fuzz targets.
+APT_PACKAGES=(python3-venv python3-dev g++ libspdlog-dev libfmt-dev libboost-dev libgtest-dev clang libclang-rt-14-dev)
 PIP_PACKAGES=("pyarrow==20.0.*" "pybind11>=3,<4" numpy pytest scikit-build-core cmake ninja)
 
 missing_apt=()
@@ -60,10 +65,30 @@ PY
   "$python" -c "import pyarrow; pyarrow.create_library_symlinks()"
 }
 
+# make_venv DIR BASE: a virtual environment with pip at DIR from the interpreter BASE, kept when it works.
+make_venv() {
+  local dir="$1" base="$2"
+  if [ -x "$dir/bin/python" ] && "$dir/bin/python" -m pip --version >/dev/null 2>&1; then return 0; fi
+  echo "setup: making the environment $dir from $base"
+  rm -rf "$dir"
+  "$base" -m venv "$dir"
+}
+
+if [ -z "${PYTHON:-}" ]; then
+  make_venv "$ROOT/.venv" python3
+  PYTHON="$ROOT/.venv/bin/python"
+fi
 pip_install_missing "$PYTHON"
-# The oldest interpreter the package claims gets its own module build and test run.
-if oldest="$(bash "$(dirname "${BASH_SOURCE[0]}")/oldest-python.sh")"; then
-  pip_install_missing "$oldest"
+
+# The oldest interpreter the package claims gets its own environment, module build and test run.
+if oldest="$(bash "$ROOT/scripts/oldest-python.sh")"; then
+  version="$("$oldest" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
+  if make_venv "$ROOT/.venv-py$version" "$oldest"; then
+    pip_install_missing "$ROOT/.venv-py$version/bin/python"
+  else
+    rm -rf "$ROOT/.venv-py$version"
+    echo "setup: no environment for $oldest; its test run will be skipped"
+  fi
 else
   echo "setup: $oldest; its test run will be skipped"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, then every test: C++ tests (plain and with ASan/UBSan), the fuzz
-# targets when fuzz/ has any (run only in CI), the Python tests against the installed module, and the Python
-# tests under the oldest interpreter the package claims when one is installed.
+# targets when fuzz/ has any (run only in CI), the Python tests against the module installed in the project's
+# environment .venv/ (or the interpreter PYTHON names), the Python tests under the oldest interpreter the
+# package claims when one is installed, and the quick start from a clean clone with the distribution's python3.
 # Every stage runs even when an earlier one failed (unless it needs that one's
 # build); the log ends with one summary of what ran, what passed and how long
 # it took, and the script fails when any stage failed.
@@ -27,6 +28,7 @@ summary() {
     case "$entry" in PASS\|*) passed=$((passed + 1)) ;; SKIP\|*) skipped=$((skipped + 1)) ;; esac
   done
   echo "stages: ${passed} passed, ${FAILED} failed, ${skipped} skipped"
+  if declare -F halvex_where_installed >/dev/null; then halvex_where_installed; fi
 }
 trap summary EXIT
 
@@ -129,8 +131,29 @@ PY
   )
 }
 
+# The quick start as a newcomer runs it: a clean clone of the committed tree, PATH cut to the distribution's
+# folders, no PYTHON and no pyenv, so the scripts make the clone's .venv/ from the distribution's python3.
+SYSTEM_PATH=/usr/sbin:/usr/bin:/sbin:/bin
+distribution_python_refusal() {  # why the stage cannot run here; nothing when it can
+  if ! git -C "$ROOT" rev-parse --verify -q HEAD >/dev/null 2>&1; then echo "not a git checkout"; return; fi
+  if ! PATH="$SYSTEM_PATH" command -v python3 >/dev/null; then echo "no python3 in $SYSTEM_PATH"; return; fi
+  PATH="$SYSTEM_PATH" python3 -c 'import os, sys, sysconfig
+sys.exit(not os.path.isfile(os.path.join(sysconfig.get_path("stdlib"), "EXTERNALLY-MANAGED")))' ||
+    echo "the python3 in $SYSTEM_PATH is not externally managed"
+}
+
+quick_start_clean_clone() {
+  local clone="$ROOT/build/quick-start"
+  rm -rf "$clone"
+  git clone --quiet "$ROOT" "$clone"
+  echo "clone of $(git -C "$clone" rev-parse --short HEAD) in $clone"
+  env -u PYTHON -u PYTHONPATH -u PYTHONHOME -u VIRTUAL_ENV -u PYENV_ROOT -u PYENV_VERSION -u PYENV_DIR \
+    -u PYENV_HOOK_PATH -u PYENV_SHELL -u PYENV_VIRTUALENV_INIT PATH="$SYSTEM_PATH" bash "$clone/scripts/run-example.sh"
+  "$clone/.venv/bin/python" -c 'import sys; assert sys.base_prefix == "/usr", sys.base_prefix'
+}
+
 # The oldest interpreter the package claims: the module once more for it in build/ (only the binding sources
-# are compiled again), then the Python tests under it.
+# are compiled again), then the Python tests under it in its own environment.
 oldest_build() {
   cmake -S "$ROOT" -B "$ROOT/build" -DHALVEX_EXTRA_PYTHON="$OLDEST_PYTHON" >/dev/null &&
     cmake --build build -j "$JOBS" --target pyhalvex-extra
@@ -170,18 +193,28 @@ else
 fi
 
 OLDEST="the oldest claimed Python"
-if ! OLDEST_PYTHON="$(bash scripts/oldest-python.sh)"; then
-  skip "Python tests under ${OLDEST}" "$OLDEST_PYTHON"
+if ! OLDEST_BASE="$(bash scripts/oldest-python.sh)"; then
+  skip "Python tests under ${OLDEST}" "$OLDEST_BASE"
 elif [ "$BUILT" -eq 0 ]; then
   skip "Python tests under ${OLDEST}" "no build"
 else
-  OLDEST_VERSION="$("$OLDEST_PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
+  OLDEST_VERSION="$("$OLDEST_BASE" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
   OLDEST="Python ${OLDEST_VERSION}"
-  if stage "module for ${OLDEST} (build/python${OLDEST_VERSION}/)" oldest_build; then
+  OLDEST_PYTHON="$(oldest_venv "$OLDEST_VERSION")/bin/python"
+  if [ ! -x "$OLDEST_PYTHON" ]; then
+    skip "Python tests under ${OLDEST}" "set-up made no environment for $OLDEST_BASE"
+  elif stage "module for ${OLDEST} (build/python${OLDEST_VERSION}/)" oldest_build; then
     stage "Python tests under ${OLDEST} (pytest)" oldest_tests
   else
     skip "Python tests under ${OLDEST} (pytest)" "no module for it"
   fi
+fi
+
+QUICK_START="quick start from a clean clone with the distribution's python3"
+if REFUSAL="$(distribution_python_refusal)" && [ -n "$REFUSAL" ]; then
+  skip "$QUICK_START" "$REFUSAL"
+else
+  stage "$QUICK_START (build/quick-start/)" quick_start_clean_clone
 fi
 
 [ "$FAILED" -eq 0 ]

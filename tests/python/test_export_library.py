@@ -65,18 +65,26 @@ def _fields(stdout):
                 ("arrow before export", "module", "pyarrow", "rows"))
 
 
-def test_layered_venv_over_a_base_with_pyarrow_imports_generates_and_exports(tmp_path):
+@pytest.mark.parametrize("layer", ["system site", "path file"])
+def test_layered_venv_over_a_base_with_pyarrow_imports_generates_and_exports(tmp_path, layer):
+    """A venv that holds only the module, pyarrow coming from another layer: the base interpreter's site
+    packages (--system-site-packages), or this environment's site packages named by a .pth file."""
     base = getattr(sys, "_base_executable", sys.executable)
-    probe = _run("import numpy, pyarrow.parquet", tmp_path, _env(), executable=base)
-    if probe.returncode != 0:
-        pytest.skip(f"the base interpreter {base} has no pyarrow or NumPy")
+    if layer == "system site":
+        probe = _run("import numpy, pyarrow.parquet", tmp_path, _env(), executable=base)
+        if probe.returncode != 0:
+            pytest.skip(f"the base interpreter {base} has no pyarrow or NumPy")
     root = tmp_path / "venv"
-    subprocess.run([base, "-m", "venv", "--system-site-packages", "--without-pip", str(root)], check=True,
-                   timeout=120, env=_env())
+    flags = ["--system-site-packages"] if layer == "system site" else []
+    subprocess.run([base, "-m", "venv", *flags, "--without-pip", str(root)], check=True, timeout=120, env=_env())
     python = _venv_python(root)
     site_dir = _run("import sysconfig; print(sysconfig.get_path('platlib'))", tmp_path, _env(),
                     executable=python).stdout.strip()
     assert os.path.realpath(site_dir).startswith(os.path.realpath(root)), site_dir
+    if layer == "path file":
+        import pyarrow
+        with open(os.path.join(site_dir, "layer.pth"), "w") as pth:
+            pth.write(os.path.dirname(os.path.dirname(os.path.abspath(pyarrow.__file__))) + "\n")
     _install_module(site_dir)
 
     run = _run(GENERATE_AND_EXPORT, tmp_path, _env(), executable=python)
