@@ -83,8 +83,9 @@ def test_layered_venv_over_a_base_with_pyarrow_imports_generates_and_exports(tmp
     assert os.path.realpath(site_dir).startswith(os.path.realpath(root)), site_dir
     if layer == "path file":
         import pyarrow
+        sites = {os.path.dirname(os.path.dirname(os.path.realpath(m.__file__))) for m in (np, pyarrow)}
         with open(os.path.join(site_dir, "layer.pth"), "w") as pth:
-            pth.write(os.path.dirname(os.path.dirname(os.path.abspath(pyarrow.__file__))) + "\n")
+            pth.writelines(site + "\n" for site in sorted(sites))
     _install_module(site_dir)
 
     run = _run(GENERATE_AND_EXPORT, tmp_path, _env(), executable=python)
