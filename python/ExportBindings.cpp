@@ -45,7 +45,7 @@ void register_export_bindings(py::module_& m) {
   m.def(
       "export_tree",
       [](const std::string& input_path, const std::string& output_path, ExportFormat format) {
-        exportThroughLibrary(viewOf(readInputFile(input_path)), output_path, format);
+        exportThroughLibrary(readInputFile(input_path), output_path, format);
       },
       py::arg("input_path"), py::arg("output_path"), py::arg("format") = ExportFormat::ARROW,
       "Read and Halvex file from disk and export it to Arrow, Parquet or CSV");

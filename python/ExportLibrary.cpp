@@ -141,10 +141,10 @@ void raiseFailure(int32_t status, const std::string& text) {
 
 }  // namespace
 
-void exportThroughLibrary(ByteView buffer, const std::string& output_path, xport::ExportFormat format) {
+void exportThroughLibrary(core::common::ByteSpan buffer, const std::string& output_path, xport::ExportFormat format) {
   const HalvexExportApi& api = exportLibrary();
   std::string text;
-  const int32_t status = api.export_buffer(buffer.data, buffer.size, output_path.data(), output_path.size(),
+  const int32_t status = api.export_buffer(buffer.data(), buffer.size(), output_path.data(), output_path.size(),
                                            static_cast<int32_t>(format), &keepText, &text);
   raiseFailure(status, text);
 }

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "Bytes.h"
+#include "common/ByteSpan.h"
 #include "HalvexExporter.h"
 
 namespace halvex::python {
 
-// Exports the bytes (copied once, by the library) through the library, opening it first when needed.
+// Exports the bytes (read in place, not copied) through the library, opening it first when needed.
 // RuntimeError when pyarrow cannot be imported or the library cannot be opened; the export's own failures are
 // raised as before.
-void exportThroughLibrary(ByteView buffer, const std::string& output_path, xport::ExportFormat format);
+void exportThroughLibrary(core::common::ByteSpan buffer, const std::string& output_path, xport::ExportFormat format);
 
 }  // namespace halvex::python

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "bin-boundary/BinBoundary.h"
 #include "common/Logger.h"
@@ -38,7 +39,7 @@ std::shared_ptr<arrow::Table> tableOf(const query::bin_boundary::BinVariant& bin
 
 }  // namespace
 
-void exportHalvex(const std::vector<uint8_t>& buffer, const std::string& output_path, ExportFormat format) {
+void exportHalvex(halvex::core::common::ByteSpan buffer, const std::string& output_path, ExportFormat format) {
   BinBoundary listing(buffer);
   const BinBoundaryResult result = listing.generateBinBoundaries();
   const auto bins = result.cloneBins();

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "common/ByteSpan.h"
 
 namespace halvex::xport {
 
@@ -13,8 +14,8 @@ enum class ExportFormat : int32_t {
   CSV = 2,
 };
 
-// Lists the bins of `buffer` and writes them to `output_path`; any value other than PARQUET and CSV writes an
-// Arrow IPC file. Throws on failure, leaving what `output_path` held before.
-void exportHalvex(const std::vector<uint8_t>& buffer, const std::string& output_path, ExportFormat format);
+// Lists the bins of `buffer`, read in place, and writes them to `output_path`; any value other than PARQUET and
+// CSV writes an Arrow IPC file. Throws on failure, leaving what `output_path` held before.
+void exportHalvex(halvex::core::common::ByteSpan buffer, const std::string& output_path, ExportFormat format);
 
 }  // namespace halvex::xport

@@ -1,5 +1,7 @@
 import math
 import os
+import subprocess
+import sys
 
 import numpy as np
 import pyarrow as pa
@@ -213,6 +215,60 @@ def test_export_onto_its_own_input_reads_the_source_first(tmp_path):
     pyhalvex.export_tree(str(path), str(path), pyhalvex.CSV)
     table = read_back(str(path), pyhalvex.CSV, 1)
     assert_same_bins(rows(table, 1), listing(buffer))
+
+
+# ---- memory --------------------------------------------------------------------------------------------------
+
+# Peak resident memory in MiB of a process that first exports and reads a small file (pyarrow, the export library
+# and the writer are loaded then), and then makes one call on the big file; printed after the call's outcome.
+PEAK_OF_A_CALL = """
+import resource, sys
+import pyhalvex
+small, big, output, call = sys.argv[1:]
+pyhalvex.export_tree(small, output)
+pyhalvex.read(small)
+if call == "export bytes":
+    with open(big, "rb") as f:
+        data = f.read()
+calls = {"read": lambda: pyhalvex.read(big), "export": lambda: pyhalvex.export_tree(big, output),
+         "export bytes": lambda: pyhalvex.export_tree(data, output)}
+try:
+    calls[call]()
+    print("done")
+except RuntimeError as error:
+    print(error)
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+"""
+BIG_FILE = 96 * 2**20
+PEAK_MARGIN_MIB = 32  # a copy of the big file would be 96
+
+
+# The file is read once and that copy is parsed: its export needs no more memory than its read (which holds one
+# copy), and the export of bytes no copy beside them.
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="ru_maxrss counts kilobytes on Linux")
+@pytest.mark.parametrize("head, outcome", [
+    (lambda: b"\0" * 64, "Invalid Halvex magic bytes"),
+    (lambda: one_d(), "done"),  # bytes after the payload are ignored
+], ids=["refused by its magic", "buffer with trailing bytes"])
+def test_a_big_file_is_exported_within_the_memory_of_its_read(head, outcome, tmp_path):
+    small, big = tmp_path / "small.hlvx", tmp_path / "big.hlvx"
+    small.write_bytes(one_d())
+    with open(big, "wb") as f:
+        f.write(head())
+        f.truncate(BIG_FILE)
+    runs = {call: subprocess.Popen([sys.executable, "-c", PEAK_OF_A_CALL, str(small), str(big),
+                                    str(tmp_path / f"{i}.arrow"), call], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+            for i, call in enumerate(["read", "export", "export bytes"])}
+    peaks = {}
+    for call, run in runs.items():
+        out, err = run.communicate(timeout=120)
+        assert run.returncode == 0, err
+        *_, got, peak = out.splitlines()
+        assert got == outcome, (call, got)
+        peaks[call] = int(peak)
+    assert peaks["export"] <= peaks["read"] + PEAK_MARGIN_MIB, peaks
+    assert peaks["export bytes"] <= peaks["read"] + PEAK_MARGIN_MIB, peaks
 
 
 def damaged_crc(buffer):

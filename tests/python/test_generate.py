@@ -24,10 +24,10 @@ DIRECT_ROADS = [road for road in ROADS if road[3]]
 DIRECT_IDS = [f"{n}D-{t.name}" for n, t, _, _ in DIRECT_ROADS]
 
 
-def typed(columns, n, dtype):
-    """n columns of one element type; integer columns get their special values replaced."""
+def typed(columns, dtypes):
+    """One column of each element type in turn; integer columns get their special values replaced."""
     arrays = []
-    for i in range(n):
+    for i, dtype in enumerate(dtypes):
         column = columns[i % 3] * (1 + i)
         if not np.issubdtype(dtype, np.floating):
             column = np.nan_to_num(column, nan=0.0, posinf=1e6, neginf=-1e6)
@@ -81,7 +81,7 @@ def test_options_store_what_is_assigned():
 def test_generate_selects_configuration_for_each_element_type(
     columns, make_options, generate_or_skip, config_of, n, type_, wire, direct, dtype
 ):
-    arrays = typed(columns, n, dtype)
+    arrays = typed(columns, [dtype] * n)
     buffer = generate_or_skip(*arrays, make_options(type_))
     assert isinstance(buffer, bytes)
     assert config_of(buffer) == wire
@@ -91,9 +91,7 @@ def test_generate_selects_configuration_for_each_element_type(
 @pytest.mark.parametrize("n, type_, wire, direct", DIRECT_ROADS, ids=DIRECT_IDS)
 @pytest.mark.parametrize("default_mode", [True, False])
 def test_generate_equals_direct_function(columns, make_options, n, type_, wire, direct, default_mode):
-    arrays = typed(columns, n, np.float64)
-    # mixed element types in the other dimensions
-    arrays[1:] = [a.astype(t) for a, t in zip(arrays[1:], [np.float32, np.int64, np.int32])]
+    arrays = typed(columns, ELEMENT_TYPES[:n])  # float64 first, other element types in the other dimensions
     views = [pyhalvex.buildQuenArray(a) for a in arrays]
     expected = getattr(pyhalvex, direct)(*views, default_mode=default_mode)
     assert pyhalvex.generate(*arrays, make_options(type_, default_mode)) == expected
@@ -152,7 +150,7 @@ LAYOUTS = {
 @pytest.mark.parametrize("dtype", ELEMENT_TYPES, ids=lambda t: t.__name__)
 def test_non_contiguous_arrays_are_read_element_by_element(columns, make_options, layout, dtype):
     make = LAYOUTS[layout]
-    a, b, c = typed(columns, 3, dtype)
+    a, b, c = typed(columns, [dtype] * 3)
     odd = make(a)
     same = np.ascontiguousarray(odd)
     assert np.array_equal(odd, same, equal_nan=np.issubdtype(dtype, np.floating))
@@ -306,7 +304,7 @@ COMPACT_DIRECT = [(3, "generate_3DxPc"), (4, "generate_4DxPc")]
     ids=[direct for _, _, _, direct in DIRECT_ROADS] + [d for _, d in COMPACT_DIRECT],
 )
 def test_generations_below_the_size_limit_do_not_warn(columns, make_options, n, direct):
-    arrays = typed(columns, n, np.float64)
+    arrays = typed(columns, [np.float64] * n)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         getattr(pyhalvex, direct)(*[pyhalvex.buildQuenArray(a) for a in arrays])

@@ -57,7 +57,7 @@ void patchHeader(std::vector<uint8_t>& buffer, uint64_t payload_length) {
   writeU32LE(buffer, kCrcOffset, crc32(buffer.data(), kCrcOffset));
 }
 
-HalvexHeader parseHeader(const std::vector<uint8_t>& buffer) {
+HalvexHeader parseHeader(ByteSpan buffer) {
   if (buffer.size() < kHeaderLength) throw std::runtime_error("Buffer too small to contain Halvex header");
   const uint8_t* p = buffer.data();
   if (p[0] != kMagic[0] || p[1] != kMagic[1] || p[2] != kMagic[2] || p[3] != kMagic[3])

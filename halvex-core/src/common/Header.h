@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ByteSpan.h"
 #include "registry/ConfigWire.h"
 
 namespace halvex::core::common {
@@ -39,7 +40,7 @@ void writeHeader(const HalvexHeader& header, std::vector<uint8_t>& buffer);
 void patchHeader(std::vector<uint8_t>& buffer, uint64_t payload_length);
 
 // Validates and reads the header at the front of `buffer`; throws std::runtime_error.
-HalvexHeader parseHeader(const std::vector<uint8_t>& buffer);
+HalvexHeader parseHeader(ByteSpan buffer);
 
 ConfigParams configParams(const HalvexHeader& header);
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
-#include <vector>
 
+#include "common/ByteSpan.h"
 #include "common/Endian.h"
 #include "serdes/Bits.h"
 #include "serdes/CountUnpack.h"
@@ -72,7 +72,7 @@ struct NodeRecordView {
 
 class PayloadCursor {
  public:
-  PayloadCursor(const std::vector<uint8_t>& buffer, size_t position) : buffer_(buffer), position_(position) {}
+  PayloadCursor(common::ByteSpan buffer, size_t position) : buffer_(buffer), position_(position) {}
 
   size_t position() const { return position_; }
   bool atEnd() const { return position_ >= buffer_.size(); }
@@ -254,7 +254,7 @@ class PayloadCursor {
     return PayloadError::kNone;
   }
 
-  const std::vector<uint8_t>& buffer_;
+  common::ByteSpan buffer_;
   size_t position_;
   uint32_t detail_ = 0;
   PayloadFault fault_;

@@ -33,8 +33,8 @@ typedef void (*HalvexExportTextSink)(void* context, const char* text, size_t siz
 
 struct HalvexExportApi {
   uint32_t abi_version;
-  // Exports `buffer_size` bytes (copied) to the path of `output_path_size` bytes in the format of that number;
-  // a failure's text goes to `sink` before the call returns.
+  // Exports `buffer_size` bytes, read in place during the call (not copied), to the path of `output_path_size`
+  // bytes in the format of that number; a failure's text goes to `sink` before the call returns.
   int32_t (*export_buffer)(const uint8_t* buffer, size_t buffer_size, const char* output_path,
                            size_t output_path_size, int32_t format, HalvexExportTextSink sink, void* context);
   // Stops the library's log flusher and flushes its loggers; they stay usable.

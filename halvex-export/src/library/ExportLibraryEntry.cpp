@@ -5,7 +5,6 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "HalvexExporter.h"
 #include "common/Logger.h"
@@ -48,7 +47,7 @@ int32_t reportCurrent(HalvexExportTextSink sink, void* context) {
 int32_t exportBuffer(const uint8_t* buffer, size_t buffer_size, const char* output_path, size_t output_path_size,
                      int32_t format, HalvexExportTextSink sink, void* context) noexcept {
   try {
-    exportHalvex(std::vector<uint8_t>(buffer, buffer + buffer_size), std::string(output_path, output_path_size),
+    exportHalvex(halvex::core::common::ByteSpan(buffer, buffer_size), std::string(output_path, output_path_size),
                  static_cast<ExportFormat>(format));
     return kHalvexExportOk;
   } catch (...) {

@@ -20,7 +20,11 @@ std::unique_ptr<SpecialValueCounts> BinBoundaryResult::cloneSpecialValueCounts()
   return special_counts ? std::make_unique<SpecialValueCounts>(*special_counts) : nullptr;
 }
 
-BinBoundary::BinBoundary(std::vector<uint8_t> buffer) : buffer_(std::move(buffer)) {
+BinBoundary::BinBoundary(std::vector<uint8_t> buffer) : owned_(std::move(buffer)), buffer_(owned_) { readHeader(); }
+
+BinBoundary::BinBoundary(core::common::ByteSpan buffer) : buffer_(buffer) { readHeader(); }
+
+void BinBoundary::readHeader() {
   if (buffer_.empty()) {
     spdlog::error("Buffer is empty");
     return;

@@ -3,6 +3,7 @@
 // walking the payload in place (no trie is built). Accepts 1DxT, 1DxF, 1DxP, 2DxP, 3DxP and 4DxP.
 //
 //   BinBoundary listing(std::move(buffer));              // parses the header, prints two header lines
+//   BinBoundary listing(ByteSpan(buffer));               // the same over bytes it reads in place
 //   BinBoundaryResult result = listing.generateBinBoundaries();
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bin-boundary/BinRecords.h"
+#include "common/ByteSpan.h"
 #include "common/Header.h"
 #include "common/SpecialValueCounts.h"
 
@@ -29,6 +31,8 @@ class BinBoundary {
  public:
   // Throws the header parser's std::runtime_error; an empty buffer is only logged here.
   explicit BinBoundary(std::vector<uint8_t> buffer);
+  // The same without a copy: the bytes must stay valid and unchanged while the object lives.
+  explicit BinBoundary(core::common::ByteSpan buffer);
 
   // One call per object. Throws std::runtime_error for an empty buffer, a refused configuration and a payload
   // the reader refuses (nothing is listed then).
@@ -42,10 +46,14 @@ class BinBoundary {
   std::vector<Bin4D> buildBinBoundaries4DxP();
 
  private:
+  void readHeader();
+
   std::unique_ptr<SpecialValueCounts> special_counts_;
   std::unique_ptr<core::common::HalvexHeader> header_;
   uint64_t cursor_ = 0;
-  std::vector<uint8_t> buffer_;
+  // Empty when the bytes are the caller's; a move keeps its storage, so buffer_ stays valid.
+  std::vector<uint8_t> owned_;
+  core::common::ByteSpan buffer_;
 };
 
 // decodeKey of every key of `width` bits, sorted ascending, duplicates kept.

@@ -34,7 +34,7 @@ using core::serdes::PayloadError;
 // half way (the caller would export what it has as if it were the whole buffer).
 class PayloadWalk {
  public:
-  PayloadWalk(const std::vector<uint8_t>& buffer, uint64_t& cursor)
+  PayloadWalk(core::common::ByteSpan buffer, uint64_t& cursor)
       : cursor_(cursor), reader_(buffer, static_cast<std::size_t>(cursor)) {}
   ~PayloadWalk() { cursor_ = reader_.position(); }
   PayloadWalk(const PayloadWalk&) = delete;
@@ -86,7 +86,7 @@ void walkLevels(PayloadWalk& walk, int levels, uint64_t prefix, Emit& emit) {
 }
 
 template <class Row>
-std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, uint64_t& cursor) {
+std::vector<BinOf<Row::kDims>> listPayload(core::common::ByteSpan buffer, uint64_t& cursor) {
   using Root = typename Row::Root;
   constexpr int kWidth = Row::kParams.bit_length;
   const std::vector<double>& table = valueTable<kWidth>();
@@ -136,7 +136,7 @@ std::vector<BinOf<Row::kDims>> listPayload(const std::vector<uint8_t>& buffer, u
 
 }  // namespace
 
-bool listBins(core::common::ConfigWire wire, const std::vector<uint8_t>& buffer, uint64_t& cursor, BinVariant& bins) {
+bool listBins(core::common::ConfigWire wire, core::common::ByteSpan buffer, uint64_t& cursor, BinVariant& bins) {
   bool listed = false;
   core::registry::visitConfig(wire, [&](auto row) {
     using Row = decltype(row);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bin-boundary/BinRecords.h"
+#include "common/ByteSpan.h"
 #include "registry/ConfigTable.h"
 
 namespace halvex::query::bin_boundary {
@@ -36,6 +37,6 @@ inline Bin4D makeBin(const std::array<double, 4>& lo, const std::array<double, 4
 
 // Lists the payload at `cursor` into `bins` and moves the cursor past what was read; false, without reading,
 // for a configuration that is not listed. Throws std::runtime_error for a damaged payload.
-bool listBins(core::common::ConfigWire wire, const std::vector<uint8_t>& buffer, uint64_t& cursor, BinVariant& bins);
+bool listBins(core::common::ConfigWire wire, core::common::ByteSpan buffer, uint64_t& cursor, BinVariant& bins);
 
 }  // namespace halvex::query::bin_boundary
