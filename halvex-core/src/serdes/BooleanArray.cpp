@@ -5,6 +5,7 @@
 #include "serdes/Bits.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
+#include "serdes/PayloadSites.h"
 
 uint64_t BooleanArray::count() const {
   uint64_t n = 0;

@@ -36,12 +36,3 @@ std::vector<uint64_t> deserializeCompactBooleanArray(const std::vector<uint8_t>&
 // The same read into `words` (room for `word_count`); false (logged) when the buffer runs out.
 bool deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position, size_t word_count,
                                     uint64_t* words);
-
-namespace halvex::core::common {
-struct SourceLoc;
-}  // namespace halvex::core::common
-
-namespace halvex::core::serdes {
-// The site of the presence reads' error lines, in this unit ("deserializeCompactBooleanArray").
-extern const common::SourceLoc kBooleanArrayReadSite;
-}  // namespace halvex::core::serdes

@@ -3,6 +3,7 @@
 #include "common/Logger.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
+#include "serdes/PayloadSites.h"
 
 const uint32_t* maxCount(const uint32_t* first, const uint32_t* last) {
   const uint32_t* best = first;

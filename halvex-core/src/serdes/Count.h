@@ -18,12 +18,3 @@ std::vector<uint32_t> deserializeCounts(const std::vector<uint8_t>& buffer, size
 
 // The same read into `values` (room for `value_count`); false (logged) on truncated or malformed input.
 bool deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count, uint32_t* values);
-
-namespace halvex::core::common {
-struct SourceLoc;
-}  // namespace halvex::core::common
-
-namespace halvex::core::serdes {
-// The site of the Count block reads' error lines, in this unit ("deserializeCounts").
-extern const common::SourceLoc kCountsReadSite;
-}  // namespace halvex::core::serdes

@@ -3,6 +3,7 @@
 #include "common/Logger.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
+#include "serdes/PayloadSites.h"
 
 void appendEndOfFileMarker(std::vector<uint8_t>& out) { out.insert(out.end(), 4, 0xFF); }
 

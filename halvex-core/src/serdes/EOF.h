@@ -11,12 +11,3 @@ void appendEndOfFileMarker(std::vector<uint8_t>& out);
 
 // True, and the position moved past it, when the next four bytes are the end marker (logged otherwise).
 bool verifyEndOfFileMarker(const std::vector<uint8_t>& buffer, size_t& position);
-
-namespace halvex::core::common {
-struct SourceLoc;
-}  // namespace halvex::core::common
-
-namespace halvex::core::serdes {
-// The site of the end-marker checks' error lines, in this unit ("verifyEndOfFileMarker").
-extern const common::SourceLoc kEndMarkerCheckSite;
-}  // namespace halvex::core::serdes

@@ -1,11 +1,11 @@
 #include "serdes/NodeRecord.h"
 
 #include "common/Logger.h"
+#include "serdes/PayloadSites.h"
 
 namespace halvex::core::serdes {
 
 namespace {
-
 constexpr common::SourceLoc kNodeRecordReadSite = HALVEX_LOG_SITE("readNodeRecord");
 
 // The site of the primitive whose check an error fails; the record's own checks are readNodeRecord's.
