@@ -25,7 +25,12 @@ inline constexpr const char* kLogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%^%l%$]
 // Levels, in the logging library's order and numbering.
 enum class LogLevel : int { trace, debug, info, warn, err, critical, off };
 
-// Where a line is logged from: the %@ (file:line) and %! (function) fields.
+// Where a line is logged from: the %@ (file:line) and %! (function) fields. Made where the line belongs, by
+// HALVEX_LOG_SITE: the unit's own file and line and the function name as a literal. Frames shared by several
+// units log under the site their caller hands them.
+//
+//   static constexpr SourceLoc kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x8");
+//   logAt(coreLogger(), LogLevel::err, kSite, "Root is null.");
 struct SourceLoc {
   const char* filename = nullptr;
   int line = 0;
@@ -102,6 +107,7 @@ template <class E, typename... Args>
 
 }  // namespace halvex::core::common
 
+// The site of the line it is written on, in the unit it is written in.
 #define HALVEX_LOG_SITE(func) (::halvex::core::common::SourceLoc{__FILE__, __LINE__, func})
 
 // Log with an explicit function name so the %@ and %! fields are filled.

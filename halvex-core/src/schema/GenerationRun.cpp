@@ -5,18 +5,18 @@
 namespace halvex::core::schema {
 
 using common::coreLogger;
-using common::LogSite;
+using common::SourceLoc;
 
 namespace {
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
 template <class... Args>
-void logInfo(const LogSite& site, fmt::format_string<Args...> text, Args&&... args) {
+void logInfo(const SourceLoc& site, fmt::format_string<Args...> text, Args&&... args) {
   common::logAt(coreLogger(), common::LogLevel::info, site, text, std::forward<Args>(args)...);
 }
 }  // namespace
 
-void logRunStart(const LogSite& site, const std::string& id, const char* name, const QuenArray* const* a, int dims,
+void logRunStart(const SourceLoc& site, const std::string& id, const char* name, const QuenArray* const* a, int dims,
                  bool mode) {
   switch (dims) {
     case 1:
@@ -58,7 +58,7 @@ void logRunStart(const LogSite& site, const std::string& id, const char* name, c
   }
 }
 
-void logFillDone(const LogSite& site, const std::string& id, const char* name, int dims, uint64_t trie_size) {
+void logFillDone(const SourceLoc& site, const std::string& id, const char* name, int dims, uint64_t trie_size) {
   if (dims == 1)
     logInfo(site, "[insert] [traceID: {}] Completed filing and inserting values into {} Trie. Final trie size: {}.",
             id, name, trie_size);
@@ -68,7 +68,7 @@ void logFillDone(const LogSite& site, const std::string& id, const char* name, i
   logInfo(site, "[serialization] [traceID: {}] Serializing {} trie of size {}.", id, name, trie_size);
 }
 
-void logRunEnd(const LogSite& site, const std::string& id, const char* name) {
+void logRunEnd(const SourceLoc& site, const std::string& id, const char* name) {
   logInfo(site, "[serialization] [traceID: {}] Completed serializing {} Trie.", id, name);
   logInfo(site, "[generate] [traceID: {}] Completed generating {} Trie.", id, name);
 }

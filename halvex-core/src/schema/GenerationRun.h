@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/Header.h"
-#include "common/LogSite.h"
+#include "common/Logger.h"
 #include "common/QuenArray.h"
 #include "common/SpecialValueCounts.h"
 #include "common/TraceId.h"
@@ -60,11 +60,11 @@ inline double toDouble(T v) {
 }
 
 // Progress lines of a run, under the generator's site (out of line: kept away from the row loops).
-void logRunStart(const common::LogSite& site, const std::string& trace_id, const char* name,
+void logRunStart(const common::SourceLoc& site, const std::string& trace_id, const char* name,
                  const QuenArray* const* arrays, int dims, bool default_mode);
-void logFillDone(const common::LogSite& site, const std::string& trace_id, const char* name, int dims,
+void logFillDone(const common::SourceLoc& site, const std::string& trace_id, const char* name, int dims,
                  uint64_t trie_size);
-void logRunEnd(const common::LogSite& site, const std::string& trace_id, const char* name);
+void logRunEnd(const common::SourceLoc& site, const std::string& trace_id, const char* name);
 
 // Header, reserve, payload, patch.
 template <class Policy>
@@ -83,7 +83,7 @@ std::vector<uint8_t> buildBuffer(const typename Policy::Root& root, const Specia
 }
 
 template <class Policy>
-std::vector<uint8_t> runGeneration(const QuenArray* const* arrays, bool default_mode, const common::LogSite& site) {
+std::vector<uint8_t> runGeneration(const QuenArray* const* arrays, bool default_mode, const common::SourceLoc& site) {
   const std::string trace_id = common::generateTraceId();
   logRunStart(site, trace_id, Policy::kName, arrays, Policy::kDims, default_mode);
   uint64_t trie_size = 0;

@@ -22,7 +22,7 @@ std::string text(const FiledValue& v) {
   return {};
 }
 
-void logStopLines(const common::LogSite& row_loop, int32_t index, const std::string& values) {
+void logStopLines(const common::SourceLoc& row_loop, int32_t index, const std::string& values) {
   noteSizeStop(index);
   auto log = common::coreLogger();
   constexpr auto kError = common::LogLevel::err;
@@ -32,21 +32,21 @@ void logStopLines(const common::LogSite& row_loop, int32_t index, const std::str
 }
 }  // namespace
 
-void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1) {
+void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1) {
   logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {}", text(v0), text(v1)));
 }
 
-void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
+void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2) {
   logStopLines(row_loop, index, fmt::format("@ 0: {} @ 1: {} @ 2: {}", text(v0), text(v1), text(v2)));
 }
 
-void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
+void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1, FiledValue v2,
                  FiledValue v3) {
   logStopLines(row_loop, index,
                fmt::format("@ 0: {} @ 1: {} @ 2: {} @ 3: {}", text(v0), text(v1), text(v2), text(v3)));
 }
 
-void logNullRoot(const common::LogSite& insert) {
+void logNullRoot(const common::SourceLoc& insert) {
   common::logAt(common::coreLogger(), common::LogLevel::err, insert, "Root is null.");
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/Compiler.h"
-#include "common/LogSite.h"
+#include "common/Logger.h"
 
 namespace halvex::core::schema {
 
@@ -42,15 +42,15 @@ class FiledValue {
 //   "Trie size exceeded threshold limit of 1073741824."
 //   "Insertion process stopped at index {index} of the input dataset."
 //   "Last filed values -> @ 0: {v0} @ 1: {v1} @ 2: {v2}"
-HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1,
+HALVEX_COLD void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1,
                              FiledValue v2);
 // The same with two values: "Last filed values -> @ 0: {v0} @ 1: {v1}".
-HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1);
+HALVEX_COLD void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1);
 // The same with four values: "... @ 2: {v2} @ 3: {v3}".
-HALVEX_COLD void logSizeStop(const common::LogSite& row_loop, int32_t index, FiledValue v0, FiledValue v1,
+HALVEX_COLD void logSizeStop(const common::SourceLoc& row_loop, int32_t index, FiledValue v0, FiledValue v1,
                              FiledValue v2, FiledValue v3);
 
 // Logs "Root is null." at error level on the core logger under the insert's site.
-HALVEX_COLD void logNullRoot(const common::LogSite& insert);
+HALVEX_COLD void logNullRoot(const common::SourceLoc& insert);
 
 }  // namespace halvex::core::schema

@@ -1,9 +1,11 @@
 #include "serdes/BooleanArray.h"
 
 #include "common/Endian.h"
+#include "common/Logger.h"
 #include "serdes/Bits.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
+#include "serdes/PayloadSites.h"
 
 uint64_t BooleanArray::count() const {
   uint64_t n = 0;
@@ -17,6 +19,10 @@ std::vector<uint8_t> serializeCompactBooleanArray(const BooleanArray& bits) {
   for (uint64_t w : bits.wordsRef()) appendU64LE(out, w);
   return out;
 }
+
+namespace halvex::core::serdes {
+constexpr common::SourceLoc kBooleanArrayReadSite = HALVEX_LOG_SITE("deserializeCompactBooleanArray");
+}  // namespace halvex::core::serdes
 
 bool deserializeCompactBooleanArray(const std::vector<uint8_t>& buffer, size_t& position, size_t word_count,
                                     uint64_t* words) {

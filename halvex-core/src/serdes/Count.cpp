@@ -1,7 +1,9 @@
 #include "serdes/Count.h"
 
+#include "common/Logger.h"
 #include "serdes/NodeRecord.h"
 #include "serdes/PayloadCursor.h"
+#include "serdes/PayloadSites.h"
 
 const uint32_t* maxCount(const uint32_t* first, const uint32_t* last) {
   const uint32_t* best = first;
@@ -37,6 +39,10 @@ std::vector<uint8_t> serializeCounts(const uint32_t* counts, size_t slot_count) 
   if (fill > 0) out.push_back(static_cast<uint8_t>(acc));
   return out;
 }
+
+namespace halvex::core::serdes {
+constexpr common::SourceLoc kCountsReadSite = HALVEX_LOG_SITE("deserializeCounts");
+}  // namespace halvex::core::serdes
 
 bool deserializeCounts(const std::vector<uint8_t>& buffer, size_t& position, size_t value_count, uint32_t* values) {
   using namespace halvex::core::serdes;

@@ -4,11 +4,14 @@
 //
 // In one dimension every path runs down the whole chain of node types. In two to four dimensions the root slot
 // decides: its path has one level per regular value (pathDepth), and a slot whose values are all special has
-// nothing below it. Errors of the records are logged on "halvex-core" by logPayloadError, as the primitives
-// (readNodeRecord, deserializeCounts, ...) log them.
+// nothing below it. Errors of the records and of the end marker are logged on "halvex-core" by logPayloadError,
+// under the sites of the primitives (deserializeCounts, ...) as they log them; the lines of a configuration's
+// own readers carry the sites its unit puts in its policy.
 //
-//   readPayloadTree<3, Root3DxP>(buffer, position, kPolicy3D);             // root, subtrees, end marker
-//   readLevelTree<3, Node1024_h1>(buffer, position, kPolicy3D, 2, depth, true);   // one level and below
+//   constexpr SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_2DxF");
+//   constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, &kReadSite, {nullptr, nullptr}};
+//   readPayloadTree<2, Root2DxF>(buffer, position, kPolicy);                   // root, subtrees, end marker
+//   readLevelTree<2, TrieNode16>(buffer, position, kPolicy, 1, depth, true);   // one level and below
 
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +33,19 @@ using ::halvex::core::serdes::chainLevels;
 // How a missing or wrong end marker is logged; whether the root is kept is endMarkerRequired's (PayloadCursor.h).
 enum class EndMarkerLog : uint8_t {
   kQuiet,     // the marker's own line only (the root is not kept)
-  kRepeated,  // the same, logged once more under the reader's name
-  kNotFound,  // "End of file marker not found" under the reader's name (the two-dimensional readers keep the root)
+  kRepeated,  // the same, logged once more under the reader's site
+  kNotFound,  // "End of file marker not found" under the reader's site (the two-dimensional readers keep the root)
 };
 
+// What a configuration logs itself, under sites made in its own unit (static: they outlive every read).
 struct PayloadPolicy {
   EndMarkerLog end;
-  const char* name;           // the root reader, for the end-marker line
-  const char* child_log[2];   // readers of levels 0 and 1 that log a child they could not read; nullptr: silent
+  const common::SourceLoc* root;          // the root reader, for the end-marker line (unused with kQuiet)
+  const common::SourceLoc* child_log[2];  // readers of levels 0 and 1 that log a failed child; nullptr: silent
 };
 
 // Three and four dimensions: failures are logged by the records alone; a missing end marker gives no root.
-inline constexpr PayloadPolicy kSilentPolicy{EndMarkerLog::kQuiet, "", {nullptr, nullptr}};
+inline constexpr PayloadPolicy kSilentPolicy{EndMarkerLog::kQuiet, nullptr, {nullptr, nullptr}};
 
 // Reads the node at `level` (0 = root) and, with `with_children` and unless the path ends here (`level ==
 // last`), the subtree of each present slot in ascending order. Below a two- to four-dimensional root each slot
@@ -55,7 +59,7 @@ std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, NodePool& pool, const Pay
   if (isFatal(e)) return nullptr;
   if constexpr (NodeT::kHasChildren) {
     if (!with_children || level == last) return node;
-    const char* log_name = level < 2 ? policy.child_log[level] : nullptr;
+    const common::SourceLoc* child_site = level < 2 ? policy.child_log[level] : nullptr;
     for (std::size_t s = 0; s < NodeT::kSlots; ++s) {
       if (!node->present(s)) continue;
       int child_last = last;
@@ -65,15 +69,17 @@ std::unique_ptr<NodeT> readTree(PayloadCursor& cursor, NodePool& pool, const Pay
           if (child_last == 0) continue;  // every value special: nothing below the slot
         }
       }
-      if (log_name && cursor.atEnd()) {
+      if (child_site && cursor.atEnd()) {
         cursor.noteFault(PayloadError::kPresenceTruncated, cursor.position());
-        HALVEX_LOG_ERROR(common::coreLogger(), log_name, "Buffer underflow when attempting to deserialize children.");
+        common::logAt(common::coreLogger(), common::LogLevel::err, *child_site,
+                      "Buffer underflow when attempting to deserialize children.");
         return nullptr;
       }
       auto child = readTree<Dims, typename NodeT::child_type>(cursor, pool, policy, level + 1, child_last, true);
       if (!child) {
-        if (log_name)
-          HALVEX_LOG_ERROR(common::coreLogger(), log_name, "Deserialization of child node failed at index {}", s);
+        if (child_site)
+          common::logAt(common::coreLogger(), common::LogLevel::err, *child_site,
+                        "Deserialization of child node failed at index {}", s);
         return nullptr;
       }
       node->child[s] = std::move(child);
@@ -108,10 +114,10 @@ std::unique_ptr<Root> readPayloadTree(const std::vector<uint8_t>& buffer, size_t
     if (e == PayloadError::kNone) return root;
     logPayloadError(e, cursor.detail());
     if (policy.end == EndMarkerLog::kRepeated)
-      HALVEX_LOG_ERROR(common::coreLogger(), policy.name,
-                       "NODE DESERIALIZATION ERROR : End marker not found at expected position.");
+      common::logAt(common::coreLogger(), common::LogLevel::err, *policy.root,
+                    "NODE DESERIALIZATION ERROR : End marker not found at expected position.");
     if (policy.end == EndMarkerLog::kNotFound)
-      HALVEX_LOG_ERROR(common::coreLogger(), policy.name, "End of file marker not found");
+      common::logAt(common::coreLogger(), common::LogLevel::err, *policy.root, "End of file marker not found");
     if (!endMarkerRequired(Dims)) return root;
   }
   if (fault) *fault = cursor.fault();

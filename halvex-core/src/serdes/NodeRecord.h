@@ -17,7 +17,8 @@ namespace halvex::core::serdes {
 
 using ::halvex::core::serdes::makeZeroNode;
 
-// Logs a cursor's error on "halvex-core" under the name of the primitive it belongs to.
+// Logs a cursor's error on "halvex-core" under the site of the primitive it belongs to (that unit's file and line,
+// the primitive's name).
 void logPayloadError(PayloadError e, uint32_t detail);
 
 // Runs read(cursor) from `position`, moves the position past what it consumed and logs its error.

@@ -27,20 +27,4 @@ std::string payloadFaultText(const PayloadFault& fault) {
                      marker ? "end marker" : "node record", fault.offset);
 }
 
-const char* payloadErrorSource(PayloadError e) {
-  switch (e) {
-    case PayloadError::kPresenceTruncated: return "deserializeCompactBooleanArray";
-    case PayloadError::kPresenceBeyondSlots:
-    case PayloadError::kZeroCount: return "readNodeRecord";
-    case PayloadError::kCountsMissing:
-    case PayloadError::kNoCountBlock:
-    case PayloadError::kCountWidth:
-    case PayloadError::kCountsTruncated: return "deserializeCounts";
-    case PayloadError::kEndMarkerTruncated:
-    case PayloadError::kEndMarkerWrong: return "verifyEndOfFileMarker";
-    case PayloadError::kNone: break;
-  }
-  return "";
-}
-
 }  // namespace halvex::core::serdes

@@ -54,9 +54,8 @@ struct PayloadFault {
   size_t offset = 0;
 };
 
-// The log text of an error with its detail, and the name of the primitive it comes from.
+// The log text of an error with its detail.
 std::string payloadErrorText(PayloadError e, uint32_t detail);
-const char* payloadErrorSource(PayloadError e);
 // "<error text> (node record at byte <offset>)", or "end marker" for the end-marker errors.
 std::string payloadFaultText(const PayloadFault& fault);
 

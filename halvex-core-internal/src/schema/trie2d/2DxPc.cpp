@@ -60,7 +60,7 @@ void insertRows_2D_20(const T1* dim1, const T2* dim2, int32_t row_count, const R
   for (int32_t i = 0; i < row_count; ++i) {
     insertRow2D20(rows, toDouble(dim1[i]), toDouble(dim2[i]));
     if (*rows.trie_size > kTrieSizeThreshold) {
-      static constexpr common::LogSite kStop = HALVEX_LOG_SITE(kRowLoop);
+      static constexpr common::SourceLoc kStop = HALVEX_LOG_SITE(kRowLoop);
       ::halvex::core::schema::logSizeStop(kStop, i, dim1[i], dim2[i]);
       return;
     }

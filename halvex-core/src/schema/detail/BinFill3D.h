@@ -153,7 +153,7 @@ class BinFill3D {
 template <class Codec>
 std::unique_ptr<Bins3D<Codec>> fillBins3D(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                           uint64_t& trie_size, SpecialValueCounts& counts, bool default_mode,
-                                          const common::LogSite& row_loop) {
+                                          const common::SourceLoc& row_loop) {
   if (dim1.length != dim2.length || dim1.length != dim3.length)
     throw std::invalid_argument("Dimensions must be of equal length");
   auto bins = std::make_unique<Bins3D<Codec>>();

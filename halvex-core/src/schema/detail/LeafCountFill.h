@@ -153,8 +153,8 @@ HALVEX_FORCEINLINE RowKey tableRow(const uint32_t* entry, const double (&x)[N],
 // (LeafCountFill, trie3d::BinFill3D). With kSizeStop, the first row that takes the trie size above
 // kTrieSizeThreshold is counted, logged under the `row_loop` site and ends the loop.
 template <bool kSizeStop, class Fill, class... T>
-void countRows(const common::LogSite& row_loop, Fill& fill, const uint64_t& trie_size, int32_t rows, bool default_mode,
-               const T*... dims) {
+void countRows(const common::SourceLoc& row_loop, Fill& fill, const uint64_t& trie_size, int32_t rows,
+               bool default_mode, const T*... dims) {
   using Codec = typename Fill::CodecType;
   constexpr int Dims = Fill::kDims;
   static_assert(sizeof...(T) == Dims);

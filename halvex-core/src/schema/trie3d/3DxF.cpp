@@ -25,7 +25,7 @@ struct Policy3DxF : halvex::core::registry::ConfigRow<0x20> {
 }  // namespace
 
 void insertintoTrie_3D_888(Root3DxF* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_3D_888");
+  static constexpr halvex::core::common::SourceLoc kSite = HALVEX_LOG_SITE("insertintoTrie_3D_888");
   halvex::core::schema::trie3d::insertTrie3D<Codec3DxF>(root, key, slot, mask, trieSize, kSite);
 }
 

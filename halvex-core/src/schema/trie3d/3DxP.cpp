@@ -36,7 +36,7 @@ struct Policy3DxP : halvex::core::registry::ConfigRow<0x21> {
 }  // namespace
 
 void insertintoTrie_3D_3x10(Root3DxP* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_3D_3x10");
+  static constexpr halvex::core::common::SourceLoc kSite = HALVEX_LOG_SITE("insertintoTrie_3D_3x10");
   halvex::core::schema::trie3d::insertTrie3D<Codec3DxP>(root, key, slot, mask, trieSize, kSite);
 }
 

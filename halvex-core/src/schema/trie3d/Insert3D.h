@@ -32,7 +32,7 @@ using Codec3DxP = RowCodec<0x21>;
 // than a code.
 template <class Codec>
 void insertTrie3D(typename Codec::Root* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize,
-                  const common::LogSite& site) {
+                  const common::SourceLoc& site) {
   constexpr int W = Codec::kBits;
   constexpr uint32_t kCode = (1u << W) - 1;
   if (root == nullptr) {
@@ -69,7 +69,7 @@ struct Fill3D {
   uint64_t* trie_size;
   const std::unique_ptr<SpecialValueCounts>* counts;
   bool default_mode;
-  const common::LogSite* insert_site;
+  const common::SourceLoc* insert_site;
 };
 
 // Classifies, counts and inserts one converted row. The regular mask comes from the classes in the root slot,
@@ -107,8 +107,8 @@ template <class Codec>
 std::unique_ptr<typename Codec::Root>& fill3D(std::unique_ptr<typename Codec::Root>& root, const QuenArray& dim1,
                                               const QuenArray& dim2, const QuenArray& dim3, uint64_t& trieSize,
                                               std::unique_ptr<SpecialValueCounts>& specialCounts, bool default_mode,
-                                              const common::LogSite& row_loop,
-                                              const common::LogSite& insert_site) {
+                                              const common::SourceLoc& row_loop,
+                                              const common::SourceLoc& insert_site) {
   using Root = typename Codec::Root;
   if (dim1.length != dim2.length || dim1.length != dim3.length)
     throw std::invalid_argument("Dimensions must be of equal length");

@@ -16,7 +16,7 @@
 namespace halvex::core::schema::trie3d {
 
 template <class Insert, class T1, class T2, class T3>
-void insertRows3D(const common::LogSite& row_loop, const T1* d1, const T2* d2, const T3* d3, int32_t rows,
+void insertRows3D(const common::SourceLoc& row_loop, const T1* d1, const T2* d2, const T3* d3, int32_t rows,
                   const uint64_t& trie_size, const Insert& insert) {
   for (int32_t i = 0; i < rows; ++i) {
     insert(toDouble(d1[i]), toDouble(d2[i]), toDouble(d3[i]));
@@ -29,7 +29,7 @@ void insertRows3D(const common::LogSite& row_loop, const T1* d1, const T2* d2, c
 
 // Resolves the element types once per column (dim1 outermost) and runs the instance for them over dim1's length.
 template <class Insert>
-void dispatchRows3D(const common::LogSite& row_loop, const QuenArray& dim1, const QuenArray& dim2,
+void dispatchRows3D(const common::SourceLoc& row_loop, const QuenArray& dim1, const QuenArray& dim2,
                     const QuenArray& dim3, const uint64_t& trie_size, const Insert& insert) {
   dispatchTypes(
       [&](auto p1, auto p2, auto p3) { insertRows3D(row_loop, p1, p2, p3, dim1.length, trie_size, insert); }, dim1,

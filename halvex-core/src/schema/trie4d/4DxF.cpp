@@ -48,7 +48,7 @@ struct Policy4DxF : halvex::core::registry::ConfigRow<0x30> {
 }  // namespace
 
 void insertintoTrie_4D_4x8(Root4DxF* root, uint32_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x8");
+  static constexpr halvex::core::common::SourceLoc kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x8");
   halvex::core::schema::trie4d::insertTrie4D<8, true>(root, key, slot, mask, trieSize, kSite);
 }
 

@@ -48,7 +48,7 @@ struct Policy4DxP : halvex::core::registry::ConfigRow<0x31> {
 }  // namespace
 
 void insertintoTrie_4D_4x10(Root4DxP* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize) {
-  static constexpr halvex::core::common::LogSite kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x10");
+  static constexpr halvex::core::common::SourceLoc kSite = HALVEX_LOG_SITE("insertintoTrie_4D_4x10");
   halvex::core::schema::trie4d::insertTrie4D<10, false>(root, key, slot, mask, trieSize, kSite);
 }
 

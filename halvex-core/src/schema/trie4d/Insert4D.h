@@ -21,7 +21,7 @@ using ::halvex::core::serdes::bumpSlot;
 // presence bits are set on their own, so a row never follows a child that is missing.
 template <int W, bool kWholeSingleKey, class Root>
 void insertTrie4D(Root* root, uint64_t key, uint32_t slot, uint32_t mask, uint64_t* trieSize,
-                  const common::LogSite& site) {
+                  const common::SourceLoc& site) {
   if (root == nullptr) {
     logNullRoot(site);
     return;

@@ -37,7 +37,7 @@ struct Fill4D {
 
 // The first row whose insert takes the trie size above kTrieSizeThreshold is kept, logged, and ends the loop.
 template <class Row, class T1, class T2, class T3, class T4>
-void insertRows4D(const Fill4D<typename Row::Root>& fill, const common::LogSite& row_loop, const T1* p1,
+void insertRows4D(const Fill4D<typename Row::Root>& fill, const common::SourceLoc& row_loop, const T1* p1,
                   const T2* p2, const T3* p3, const T4* p4, int32_t rows) {
   const uint64_t& trie_size = *fill.trie_size;
   for (int32_t i = 0; i < rows; ++i) {
@@ -55,7 +55,7 @@ template <class Row>
 std::unique_ptr<typename Row::Root> fill4D(const QuenArray& dim1, const QuenArray& dim2, const QuenArray& dim3,
                                            const QuenArray& dim4, uint64_t& trieSize,
                                            std::unique_ptr<SpecialValueCounts>& counts, bool default_mode,
-                                           const common::LogSite& row_loop) {
+                                           const common::SourceLoc& row_loop) {
   using Root = typename Row::Root;
   if (dim1.length != dim2.length || dim1.length != dim3.length || dim1.length != dim4.length)
     throw std::invalid_argument("Dimensions must be of equal length");

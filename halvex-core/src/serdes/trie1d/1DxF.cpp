@@ -14,7 +14,8 @@ void serializeTrieNode16Level1(const TrieNode16Level1& leaf, std::vector<uint8_t
 }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, "deserialize_1DxF", {"deserialize_1DxF", nullptr}};
+constexpr halvex::core::common::SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_1DxF");
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, &kReadSite, {&kReadSite, nullptr}};
 }
 
 std::unique_ptr<TrieNode16> deserialize_1DxF(const std::vector<uint8_t>& buffer, size_t& position,

@@ -16,8 +16,9 @@ void serialize_1DxP_l1(const TrieNode20Level1& node, std::vector<uint8_t>& out, 
 void serialize_1DxP_l2(const TrieNode20Level2& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerLog::kRepeated, "deserialize_1DxP",
-                                {"deserialize_1DxP", "deserialize_1DxP_l1"}};
+constexpr halvex::core::common::SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_1DxP");
+constexpr halvex::core::common::SourceLoc kLevel1Site = HALVEX_LOG_SITE("deserialize_1DxP_l1");
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kRepeated, &kReadSite, {&kReadSite, &kLevel1Site}};
 }
 
 std::unique_ptr<TrieNode20> deserialize_1DxP(const std::vector<uint8_t>& buffer, size_t& position,

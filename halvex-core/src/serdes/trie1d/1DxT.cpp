@@ -12,7 +12,8 @@ void serialize_1DxT(const TrieNode13& root, std::vector<uint8_t>& out, bool with
 void serialize_1DxT_l1(const TrieNode13Level1& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, "deserialize_1DxT", {"deserialize_1DxT", nullptr}};
+constexpr halvex::core::common::SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_1DxT");
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kQuiet, &kReadSite, {&kReadSite, nullptr}};
 }
 
 std::unique_ptr<TrieNode13> deserialize_1DxT(const std::vector<uint8_t>& buffer, size_t& position,

@@ -15,7 +15,8 @@ void serializeTrieNode16(const TrieNode16& node, std::vector<uint8_t>& out, bool
 }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, "deserialize_2DxF", {nullptr, nullptr}};
+constexpr halvex::core::common::SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_2DxF");
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, &kReadSite, {nullptr, nullptr}};
 }
 
 std::unique_ptr<Root2DxF> deserialize_2DxF(const std::vector<uint8_t>& buffer, size_t& position,

@@ -16,7 +16,8 @@ void serialize_2DxP_l1(const Node1024_2DxP& node, std::vector<uint8_t>& out, boo
 void serialize_2DxP_l2(const CountLeaf1024& leaf, std::vector<uint8_t>& out) { writeNodeRecord(leaf, out); }
 
 namespace {
-constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, "deserialize_2DxP", {nullptr, nullptr}};
+constexpr halvex::core::common::SourceLoc kReadSite = HALVEX_LOG_SITE("deserialize_2DxP");
+constexpr PayloadPolicy kPolicy{EndMarkerLog::kNotFound, &kReadSite, {nullptr, nullptr}};
 }
 
 std::unique_ptr<Root2DxP> deserialize_2DxP(const std::vector<uint8_t>& buffer, size_t& position,
