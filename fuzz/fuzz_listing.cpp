@@ -1,29 +1,39 @@
-// libFuzzer target over the bin listing and the export table builder, on the buffers of FuzzBuffers.h.
+// libFuzzer target over the bin listing, the export table builder and the one-dimensional CDF, on the buffers
+// of FuzzBuffers.h.
 //
-// A listed configuration is listed exactly when the reader accepts the buffer, with the bins and counts of the
-// reader's trie in their order; the table holds one row per bin; CDF answers of an accepted 1DxT or 1DxF buffer
-// lie in [0, 1] and rise with the value.
+// A listed configuration is listed exactly when the reader accepts the buffer; then the listing holds the
+// records of its dimension count, one per bin of the reader's trie in its order, each with the bin's count
+// (against forEachBin and a flattened walk) and lower and upper bound in every dimension (BinListingOracle.h
+// decodes them from the bin's key); the table holds one row per bin. Another configuration is never listed.
+// CDF answers of an accepted 1DxT, 1DxF or 1DxP buffer lie in [0, 1] and, without interpolation, rise with the
+// value; a 1DxP buffer is checked at fewer points, and only when the CRC-32 of its bytes is a multiple of
+// kPreciseCdfShare: its CDF object builds a table of 2^20 keys and walks it per answer, about a second under
+// this build's instrumentation.
 
 #include <arrow/api.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
+#include "BinListingOracle.h"
 #include "FuzzBuffers.h"
-#include "ReaderRoundTrip.h"
+#include "TrieFlatten.h"
 #include "bin-boundary/BinBoundary.h"
 #include "bin-boundary/BinWalk.h"
 #include "cdf/CDF.h"
+#include "common/Crc32.h"
 #include "common/Logger.h"
 #include "core/ArrowTableBuilder.h"
 #include "io/HalvexReader.h"
@@ -31,12 +41,17 @@
 #include "serdes/TriePath.h"
 
 using ::halvex::core::serdes::forEachBin;
+using ::halvex::core::serdes::kSlotBits;
 
 namespace {
 
 using halvex::query::bin_boundary::BinBoundary;
 using halvex::query::bin_boundary::BinBoundaryResult;
 using halvex_fuzz::Bytes;
+using halvex_fuzz::fail;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr uint32_t kPreciseCdfShare = 32;
 
 std::optional<BinBoundaryResult> listing(const Bytes& buffer) {
   try {
@@ -56,51 +71,81 @@ std::shared_ptr<arrow::Table> tableOf(const Bins& bins) {
   else return x::binsToTable4D(bins);
 }
 
-void checkCdf(const Bytes& buffer) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
+// Key bits per level of a one-dimensional chain, root first.
+template <class NodeT>
+void chainWidths(std::vector<int>& out) {
+  out.push_back(kSlotBits<NodeT>);
+  if constexpr (NodeT::kHasChildren) chainWidths<typename NodeT::child_type>(out);
+}
+
+template <class Row>
+std::vector<oracle::Bin> expectedBins(const typename Row::Root& root) {
+  const auto paths = bruteforce::flatten(root).paths;
+  if constexpr (Row::kDims == 1) {
+    std::vector<int> widths;
+    chainWidths<typename Row::Root>(widths);
+    return oracle::bins1D(paths, widths);
+  } else {
+    return oracle::binsND<Row::kDims>(paths);
+  }
+}
+
+void checkCdf(const Bytes& buffer, std::initializer_list<double> ascending) {
   const halvex::query::cdf::CDF cdf(buffer);
   double previous = 0.0;
-  for (double x : {-kInf, -1e9, -1.0, -0.0, 0.0, 1e-300, 0.5, 1.0, 3.0, 1e9, kInf}) {
+  for (double x : ascending) {
     for (bool interpolate : {false, true}) {
       const double v = cdf.getCDF(x, interpolate);
-      if (!(v >= 0.0 && v <= 1.0)) std::abort();
-      if (!interpolate && v < previous) std::abort();
+      if (!(v >= 0.0 && v <= 1.0)) fail("CDF outside [0, 1] at " + std::to_string(x));
+      if (!interpolate && v < previous) fail("CDF falls at " + std::to_string(x));
       if (!interpolate) previous = v;
     }
   }
 }
 
+template <class Row>
+void checkCdfOf(const Bytes& buffer) {
+  if constexpr (Row::kParams.bit_length < 20) {
+    checkCdf(buffer, {-kInf, -1e9, -1.0, -0.0, 0.0, 1e-300, 0.5, 1.0, 3.0, 1e9, kInf});
+  } else {
+    if (crc32(buffer.data(), buffer.size()) % kPreciseCdfShare != 0) return;
+    checkCdf(buffer, {-kInf, -1.0, -0.0, 0.0, 1.0, 1e9, kInf});
+  }
+}
+
 void listBuffer(const Bytes& buffer) {
   halvex::core::io::HalvexReader reader;
+  halvex::core::io::HalvexType trie;
   bool parsed = false;
-  const bool accepted = halvex_fuzz::readerAccepts(buffer, reader, parsed);
+  const bool accepted = halvex_fuzz::readerAccepts(buffer, reader, parsed, &trie);
   const auto listed = listing(buffer);
   if (!parsed) {
-    if (listed) std::abort();
+    if (listed) fail("a buffer whose header is refused was listed");
     return;
   }
   halvex::core::registry::visitConfig(reader.getHeader().config, [&](auto row) {
     using Row = decltype(row);
     if constexpr (halvex::query::bin_boundary::kListable<Row>) {
-      if (listed.has_value() != accepted) std::abort();
+      if (listed.has_value() != accepted) fail(accepted ? "an accepted buffer was not listed" : "a refused buffer was listed");
       if (!accepted) return;
-      reader.read(buffer);
-      const auto trie = reader.takeTrie();
+      if (listed->bins.index() != static_cast<std::size_t>(Row::kDims - 1)) fail("records of another dimension count");
+      const auto& root = *std::get<Row::kAlternative>(trie);
       std::vector<uint32_t> counts;
-      forEachBin(*std::get<Row::kAlternative>(trie),
-                 [&counts](uint32_t, uint64_t, uint32_t c) { counts.push_back(c); });
+      forEachBin(root, [&counts](uint32_t, uint64_t, uint32_t c) { counts.push_back(c); });
+      const auto expected = expectedBins<Row>(root);
       std::visit(
-          [&counts](const auto& bins) {
-            if (bins.size() != counts.size()) std::abort();
+          [&](const auto& bins) {
+            if (bins.size() != counts.size()) fail("listing and forEachBin disagree on the bin count");
             for (std::size_t i = 0; i < bins.size(); ++i)
-              if (bins[i].count != counts[i]) std::abort();
-            if (tableOf(bins)->num_rows() != static_cast<int64_t>(bins.size())) std::abort();
+              if (bins[i].count != counts[i]) fail("listing and forEachBin disagree on a count");
+            const std::string mismatch = oracle::binMismatch(bins, expected);
+            if (!mismatch.empty()) fail("listing against the trie: " + mismatch);
+            if (tableOf(bins)->num_rows() != static_cast<int64_t>(bins.size())) fail("table rows");
           },
           listed->bins);
-      // The 20-bit key table (a million entries per query object) would slow every 1DxP input down.
-      if constexpr (Row::kDims == 1 && Row::kParams.bit_length < 20) checkCdf(buffer);
+      if constexpr (Row::kDims == 1) checkCdfOf<Row>(buffer);
     } else {
-      if (listed) std::abort();
+      if (listed) fail("a configuration without a listing was listed");
     }
   });
 }
