@@ -7,6 +7,9 @@
 // both orders; and the payload buffer beside its tail, in both orders, when the reader reads a trie from it. The
 // tail is a second buffer of that configuration whose payload is what follows the records and end marker that
 // the reader reads (a seed "cfg-XX-pair" holds two payloads one after the other).
+//
+// The 1DxP buffers whose CDF the listing target checks (the check costs about a second) are a share picked by
+// CRC-32; the payload buffer of seed "cfg-02-cdf" is one of them.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +23,7 @@
 
 #include "ReaderRoundTrip.h"
 #include "SeedTries.h"
+#include "common/Crc32.h"
 #include "common/Header.h"
 #include "io/HalvexReader.h"
 #include "io/VisitTrie.h"
@@ -83,7 +87,9 @@ inline halvex::core::common::ConfigWire configOf(const Bytes& buffer) {
   }
 }
 
-// The seed trie of a public configuration behind a header with every counter set; of 1DxT for any other byte.
+inline constexpr HeaderCounts kGoodCounts{3, 1, 2, 4, 5, 6};
+
+// The seed trie of a public configuration behind a header with kGoodCounts; of 1DxT for any other byte.
 inline const Bytes& goodBuffer(halvex::core::common::ConfigWire wire) {
   static std::array<Bytes, 256> made;  // the targets run one input at a time
   Bytes& good = made[static_cast<uint8_t>(wire)];
@@ -93,7 +99,7 @@ inline const Bytes& goodBuffer(halvex::core::common::ConfigWire wire) {
     if constexpr (Row::kReadable) {
       Bytes payload;
       writePayload(*seedRoot<Row>(0), payload);
-      good = withHeader(Row::kWire, payload, HeaderCounts{3, 1, 2, 4, 5, 6});
+      good = withHeader(Row::kWire, payload, kGoodCounts);
     }
   });
   return good.empty() ? goodBuffer(halvex::core::common::ConfigWire::Config_1D_Tiny) : good;
@@ -118,6 +124,12 @@ inline std::optional<Bytes> tailBuffer(const Bytes& buffer) {
     }
   });
   return tail;
+}
+
+inline constexpr uint32_t kPreciseCdfShare = 4;
+
+inline bool pickedForPreciseCdf(const Bytes& buffer) {
+  return crc32(buffer.data(), buffer.size()) % kPreciseCdfShare == 0;
 }
 
 // fn(first, second) for every pair of the input.

@@ -1,7 +1,8 @@
 #pragma once
 // The small valid tries of the seed corpus and of the merge target's good buffers: for each public
 // configuration a few rows along fixed slot paths. Variant 1 shares some paths with variant 0 whole, one in part
-// (same upper levels, another last slot) and has one of its own.
+// (same upper levels, another last slot) and has one of its own; variant 2 (kBig) is variant 0 with the counts
+// along one path at 2^31, so that its sums reach the 32-bit limit.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,9 @@
 
 namespace halvex_fuzz {
 
+inline constexpr int kBig = 2;
+inline constexpr uint32_t kBigCount = 0x80000000u;
+
 // One dimension: keys along the chain below the root (slots below 32 fit every level).
 template <class RootT>
 std::unique_ptr<RootT> seedRoot1D(int variant) {
@@ -25,7 +29,7 @@ std::unique_ptr<RootT> seedRoot1D(int variant) {
     path.back() = (path.back() + last_shift) % 32;
     payload_test::addPath(*root, path);
   };
-  if (variant == 0) {
+  if (variant != 1) {
     for (std::size_t key : {3u, 7u, 200u}) {
       add(key, 0);
       add(key, 0);
@@ -35,7 +39,9 @@ std::unique_ptr<RootT> seedRoot1D(int variant) {
     add(90, 0);
     add(3, 1);
   }
-  payload_test::addPath(*root, std::vector<std::size_t>(kLevels + 1, 1));
+  const std::vector<std::size_t> ones(kLevels + 1, 1);
+  payload_test::addPath(*root, ones);
+  if (variant == kBig) payload_test::setCounts(*root, ones, 0, kBigCount);
   return root;
 }
 
@@ -50,11 +56,13 @@ std::unique_ptr<RootT> seedRootND(int variant) {
     for (int k = 0; k < __builtin_popcount(mask); ++k) path.push_back(static_cast<std::size_t>(9 + 11 * k));
     if (path.size() > 1) path.back() += last_shift;
     payload_test::addPath(*root, path);
+    return path;
   };
-  if (variant == 0) {
+  if (variant != 1) {
     for (uint32_t mask : {0u, 1u, 3u, kAll, kAll}) {
-      add(mask, 0);
+      const auto path = add(mask, 0);
       if (mask == kAll) add(mask, 1);
+      if (variant == kBig && mask == 1) payload_test::setCounts(*root, path, 0, kBigCount);
     }
   } else {
     add(0, 0);

@@ -6,16 +6,18 @@
 // (against forEachBin and a flattened walk) and lower and upper bound in every dimension (BinListingOracle.h
 // decodes them from the bin's key); the table holds one row per bin. Another configuration is never listed.
 // CDF answers of an accepted 1DxT, 1DxF or 1DxP buffer lie in [0, 1] and, without interpolation, rise with the
-// value; a 1DxP buffer is checked at fewer points, and only when the CRC-32 of its bytes is a multiple of
-// kPreciseCdfShare: its CDF object builds a table of 2^20 keys and walks it per answer, about a second under
-// this build's instrumentation.
+// value, at fixed points for 1DxT and 1DxF. A 1DxP buffer is checked only when it has a bin and FuzzBuffers.h
+// picks it (one in kPreciseCdfShare), at fewer points, some taken from its listed bins: each CDF object builds
+// its own table of 2^20 keys and walks it per answer, about a second under this build's instrumentation (most
+// fuzzed 1DxP buffers that are accepted hold no bin).
 
 #include <arrow/api.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -33,7 +35,6 @@
 #include "bin-boundary/BinBoundary.h"
 #include "bin-boundary/BinWalk.h"
 #include "cdf/CDF.h"
-#include "common/Crc32.h"
 #include "common/Logger.h"
 #include "core/ArrowTableBuilder.h"
 #include "io/HalvexReader.h"
@@ -51,7 +52,6 @@ using halvex_fuzz::Bytes;
 using halvex_fuzz::fail;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr uint32_t kPreciseCdfShare = 32;
 
 std::optional<BinBoundaryResult> listing(const Bytes& buffer) {
   try {
@@ -90,7 +90,7 @@ std::vector<oracle::Bin> expectedBins(const typename Row::Root& root) {
   }
 }
 
-void checkCdf(const Bytes& buffer, std::initializer_list<double> ascending) {
+void checkCdf(const Bytes& buffer, const std::vector<double>& ascending) {
   const halvex::query::cdf::CDF cdf(buffer);
   double previous = 0.0;
   for (double x : ascending) {
@@ -103,13 +103,22 @@ void checkCdf(const Bytes& buffer, std::initializer_list<double> ascending) {
   }
 }
 
+// 1DxT and 1DxF at fixed points; 1DxP, when it has a bin and is picked, at the infinities and zeros and at the
+// bounds and middle of its first and last bin (each answer walks the table up to its value).
 template <class Row>
-void checkCdfOf(const Bytes& buffer) {
+void checkCdfOf(const Bytes& buffer, const std::vector<halvex::query::bin_boundary::Bin1D>& bins) {
   if constexpr (Row::kParams.bit_length < 20) {
     checkCdf(buffer, {-kInf, -1e9, -1.0, -0.0, 0.0, 1e-300, 0.5, 1.0, 3.0, 1e9, kInf});
   } else {
-    if (crc32(buffer.data(), buffer.size()) % kPreciseCdfShare != 0) return;
-    checkCdf(buffer, {-kInf, -1.0, -0.0, 0.0, 1.0, 1e9, kInf});
+    if (bins.empty() || !halvex_fuzz::pickedForPreciseCdf(buffer)) return;
+    std::vector<double> points = {-kInf, -0.0, 0.0, kInf};
+    for (const auto* bin : {&bins.front(), &bins.back()})
+      for (double x : {bin->x_min, bin->x_min + (bin->x_max - bin->x_min) / 2, bin->x_max})
+        if (!std::isnan(x)) points.push_back(x);
+    // Ascending, -0.0 before 0.0.
+    std::sort(points.begin(), points.end(),
+              [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); });
+    checkCdf(buffer, points);
   }
 }
 
@@ -143,7 +152,7 @@ void listBuffer(const Bytes& buffer) {
             if (tableOf(bins)->num_rows() != static_cast<int64_t>(bins.size())) fail("table rows");
           },
           listed->bins);
-      if constexpr (Row::kDims == 1) checkCdfOf<Row>(buffer);
+      if constexpr (Row::kDims == 1) checkCdfOf<Row>(buffer, std::get<0>(listed->bins));
     } else {
       if (listed) fail("a configuration without a listing was listed");
     }
