@@ -7,9 +7,6 @@
 // both orders; and the payload buffer beside its tail, in both orders, when the reader reads a trie from it. The
 // tail is a second buffer of that configuration whose payload is what follows the records and end marker that
 // the reader reads (a seed "cfg-XX-pair" holds two payloads one after the other).
-//
-// The 1DxP buffers whose CDF the listing target checks (the check costs about a second) are a share picked by
-// CRC-32; the payload buffer of seed "cfg-02-cdf" is one of them.
 
 #include <array>
 #include <cstddef>
@@ -23,7 +20,6 @@
 
 #include "ReaderRoundTrip.h"
 #include "SeedTries.h"
-#include "common/Crc32.h"
 #include "common/Header.h"
 #include "io/HalvexReader.h"
 #include "io/VisitTrie.h"
@@ -124,12 +120,6 @@ inline std::optional<Bytes> tailBuffer(const Bytes& buffer) {
     }
   });
   return tail;
-}
-
-inline constexpr uint32_t kPreciseCdfShare = 4;
-
-inline bool pickedForPreciseCdf(const Bytes& buffer) {
-  return crc32(buffer.data(), buffer.size()) % kPreciseCdfShare == 0;
 }
 
 // fn(first, second) for every pair of the input.

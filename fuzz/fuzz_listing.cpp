@@ -6,10 +6,11 @@
 // (against forEachBin and a flattened walk) and lower and upper bound in every dimension (BinListingOracle.h
 // decodes them from the bin's key); the table holds one row per bin. Another configuration is never listed.
 // CDF answers of an accepted 1DxT, 1DxF or 1DxP buffer lie in [0, 1] and, without interpolation, rise with the
-// value, at fixed points for 1DxT and 1DxF. A 1DxP buffer is checked only when it has a bin and FuzzBuffers.h
-// picks it (one in kPreciseCdfShare), at fewer points, some taken from its listed bins: each CDF object builds
-// its own table of 2^20 keys and walks it per answer, about a second under this build's instrumentation (most
-// fuzzed 1DxP buffers that are accepted hold no bin).
+// value, at fixed points for 1DxT and 1DxF. A 1DxP buffer is checked at fewer points, some taken from its
+// listed bins, and only when its bins (keys and counts) and header counters are new to the process and either
+// the first with a bin or picked by their CRC-32 (one in kPreciseCdfShare): each CDF object builds its own table
+// of 2^20 keys and walks it per answer, about a second under this build's instrumentation, and fuzzed 1DxP
+// inputs bring new bins about once a second.
 
 #include <arrow/api.h>
 
@@ -22,8 +23,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "bin-boundary/BinBoundary.h"
 #include "bin-boundary/BinWalk.h"
 #include "cdf/CDF.h"
+#include "common/Crc32.h"
 #include "common/Logger.h"
 #include "core/ArrowTableBuilder.h"
 #include "io/HalvexReader.h"
@@ -79,8 +83,7 @@ void chainWidths(std::vector<int>& out) {
 }
 
 template <class Row>
-std::vector<oracle::Bin> expectedBins(const typename Row::Root& root) {
-  const auto paths = bruteforce::flatten(root).paths;
+std::vector<oracle::Bin> expectedBins(const bruteforce::PathCounts& paths) {
   if constexpr (Row::kDims == 1) {
     std::vector<int> widths;
     chainWidths<typename Row::Root>(widths);
@@ -103,18 +106,50 @@ void checkCdf(const Bytes& buffer, const std::vector<double>& ascending) {
   }
 }
 
-// 1DxT and 1DxF at fixed points; 1DxP, when it has a bin and is picked, at the infinities and zeros and at the
-// bounds and middle of its first and last bin (each answer walks the table up to its value).
+// Key and count of every bin of a trie (forEachBin), in its order.
+using KeyedCounts = std::vector<std::pair<uint64_t, uint32_t>>;
+
+// A 1DxP CDF is checked for bins and header counters new to the process: for the first with a bin, then for
+// one in kPreciseCdfShare by the CRC-32 of bins and counters.
+constexpr uint32_t kPreciseCdfShare = 4;
+std::set<std::pair<KeyedCounts, std::vector<uint32_t>>> g_precise_seen;
+bool g_precise_checked_a_bin = false;
+
+bool preciseCdfDue(const KeyedCounts& keyed, const std::vector<uint32_t>& counters) {
+  if (!g_precise_seen.emplace(keyed, counters).second) return false;
+  std::vector<uint8_t> bytes;
+  const auto append = [&bytes](const auto& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    bytes.insert(bytes.end(), p, p + sizeof v);
+  };
+  for (const auto& [key, count] : keyed) {
+    append(key);
+    append(count);
+  }
+  for (uint32_t c : counters) append(c);
+  const bool first = !keyed.empty() && !g_precise_checked_a_bin;
+  if (!first && crc32(bytes.data(), bytes.size()) % kPreciseCdfShare != 0) return false;
+  g_precise_checked_a_bin |= !keyed.empty();
+  return true;
+}
+
+// 1DxT and 1DxF at fixed points; 1DxP, when due, at the infinities and zeros and at the bounds and middle of its
+// first and last bin (each answer walks the table up to its value).
 template <class Row>
-void checkCdfOf(const Bytes& buffer, const std::vector<halvex::query::bin_boundary::Bin1D>& bins) {
+void checkCdfOf(const Bytes& buffer, const KeyedCounts& keyed, const halvex::core::common::HalvexHeader& h,
+                const std::vector<halvex::query::bin_boundary::Bin1D>& bins) {
   if constexpr (Row::kParams.bit_length < 20) {
     checkCdf(buffer, {-kInf, -1e9, -1.0, -0.0, 0.0, 1e-300, 0.5, 1.0, 3.0, 1e9, kInf});
   } else {
-    if (bins.empty() || !halvex_fuzz::pickedForPreciseCdf(buffer)) return;
+    const std::vector<uint32_t> counters = {h.trie_count,     h.pos_inf_count,  h.neg_inf_count,
+                                            h.pos_zero_count, h.neg_zero_count, h.nan_count};
+    if (!preciseCdfDue(keyed, counters)) return;
     std::vector<double> points = {-kInf, -0.0, 0.0, kInf};
-    for (const auto* bin : {&bins.front(), &bins.back()})
-      for (double x : {bin->x_min, bin->x_min + (bin->x_max - bin->x_min) / 2, bin->x_max})
-        if (!std::isnan(x)) points.push_back(x);
+    if (!bins.empty()) {
+      for (const auto* bin : {&bins.front(), &bins.back()})
+        for (double x : {bin->x_min, bin->x_min + (bin->x_max - bin->x_min) / 2, bin->x_max})
+          if (!std::isnan(x)) points.push_back(x);
+    }
     // Ascending, -0.0 before 0.0.
     std::sort(points.begin(), points.end(),
               [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); });
@@ -139,20 +174,20 @@ void listBuffer(const Bytes& buffer) {
       if (!accepted) return;
       if (listed->bins.index() != static_cast<std::size_t>(Row::kDims - 1)) fail("records of another dimension count");
       const auto& root = *std::get<Row::kAlternative>(trie);
-      std::vector<uint32_t> counts;
-      forEachBin(root, [&counts](uint32_t, uint64_t, uint32_t c) { counts.push_back(c); });
-      const auto expected = expectedBins<Row>(root);
+      KeyedCounts keyed;
+      forEachBin(root, [&keyed](uint32_t, uint64_t key, uint32_t c) { keyed.emplace_back(key, c); });
+      const auto expected = expectedBins<Row>(bruteforce::flatten(root).paths);
       std::visit(
           [&](const auto& bins) {
-            if (bins.size() != counts.size()) fail("listing and forEachBin disagree on the bin count");
+            if (bins.size() != keyed.size()) fail("listing and forEachBin disagree on the bin count");
             for (std::size_t i = 0; i < bins.size(); ++i)
-              if (bins[i].count != counts[i]) fail("listing and forEachBin disagree on a count");
+              if (bins[i].count != keyed[i].second) fail("listing and forEachBin disagree on a count");
             const std::string mismatch = oracle::binMismatch(bins, expected);
             if (!mismatch.empty()) fail("listing against the trie: " + mismatch);
             if (tableOf(bins)->num_rows() != static_cast<int64_t>(bins.size())) fail("table rows");
           },
           listed->bins);
-      if constexpr (Row::kDims == 1) checkCdfOf<Row>(buffer, std::get<0>(listed->bins));
+      if constexpr (Row::kDims == 1) checkCdfOf<Row>(buffer, keyed, reader.getHeader(), std::get<0>(listed->bins));
     } else {
       if (listed) fail("a configuration without a listing was listed");
     }

@@ -2,9 +2,7 @@
 // each as "cfg-XX" (configuration byte, then the payload) and "buf-XX" (the complete buffer), and per
 // configuration a "cfg-XX-pair" whose payload is followed by the payload of a second, partly overlapping trie,
 // a "cfg-XX-big", the same with counts of 2^31 along one path of the first trie, and a "buf-XX-limit", a
-// complete buffer whose header counters sum with the merge target's good buffer's to exactly 2^32 - 1;
-// and "cfg-02-cdf", the 1DxP rows with bytes after the end marker that make FuzzBuffers.h pick its payload
-// buffer for the CDF check.
+// complete buffer whose header counters sum with the merge target's good buffer's to exactly 2^32 - 1.
 //
 //   make_seeds <corpus-dir>
 
@@ -92,24 +90,6 @@ void emitRow() {
                                      kMax - g.neg_zero, kMax - g.nan}));
 }
 
-// The seed rows of the row, then the first byte that gets the payload buffer picked.
-template <class Row>
-void emitPickedForCdf() {
-  Bytes cfg = {static_cast<uint8_t>(Row::kWire)};
-  const Bytes rows = payloadOf(Row::kWire, *halvex_fuzz::seedRoot<Row>(0), "cdf");
-  cfg.insert(cfg.end(), rows.begin(), rows.end());
-  for (unsigned pad = 0; pad < 256; ++pad) {
-    Bytes padded = cfg;
-    padded.push_back(static_cast<uint8_t>(pad));
-    if (halvex_fuzz::pickedForPreciseCdf(halvex_fuzz::buffersOf(padded.data(), padded.size())[1])) {
-      writeFile("cfg-" + hexOf(Row::kWire) + "-cdf", padded);
-      return;
-    }
-  }
-  std::fprintf(stderr, "no byte gets the %s rows picked\n", Row::kName);
-  std::exit(1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +103,6 @@ int main(int argc, char** argv) {
       if constexpr (decltype(row)::kReadable) emitRow<decltype(row)>();
     });
   }
-  emitPickedForCdf<halvex::core::registry::ConfigRow<0x02>>();
   // Compact configurations pass the header and are refused.
   emit(halvex::core::common::kConfig3DxPc, Bytes{0xFF, 0xFF, 0xFF, 0xFF}, "refused");
   std::printf("%d seeds written to %s\n", g_written, g_dir.c_str());
