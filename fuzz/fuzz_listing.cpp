@@ -9,8 +9,8 @@
 // value, at fixed points for 1DxT and 1DxF. A 1DxP buffer is checked at fewer points, some taken from its
 // listed bins, and only when its bins (keys and counts) and header counters are new to the process and either
 // the first with a bin or picked by their CRC-32 (one in kPreciseCdfShare): each CDF object builds its own table
-// of 2^20 keys and walks it per answer, about a second under this build's instrumentation, and fuzzed 1DxP
-// inputs bring new bins about once a second.
+// of 2^20 keys and walks it per answer, about a second under this build's instrumentation, and fuzzing meets
+// new 1DxP bins nearly once a second.
 
 #include <arrow/api.h>
 
@@ -109,12 +109,12 @@ void checkCdf(const Bytes& buffer, const std::vector<double>& ascending) {
 // Key and count of every bin of a trie (forEachBin), in its order.
 using KeyedCounts = std::vector<std::pair<uint64_t, uint32_t>>;
 
-// A 1DxP CDF is checked for bins and header counters new to the process: for the first with a bin, then for
-// one in kPreciseCdfShare by the CRC-32 of bins and counters.
 constexpr uint32_t kPreciseCdfShare = 4;
+// The 1DxP bins and counters met so far, and whether one with a bin was checked.
 std::set<std::pair<KeyedCounts, std::vector<uint32_t>>> g_precise_seen;
 bool g_precise_checked_a_bin = false;
 
+// Whether the 1DxP CDF of these bins and counters is checked (see the top).
 bool preciseCdfDue(const KeyedCounts& keyed, const std::vector<uint32_t>& counters) {
   if (!g_precise_seen.emplace(keyed, counters).second) return false;
   std::vector<uint8_t> bytes;
@@ -170,7 +170,8 @@ void listBuffer(const Bytes& buffer) {
   halvex::core::registry::visitConfig(reader.getHeader().config, [&](auto row) {
     using Row = decltype(row);
     if constexpr (halvex::query::bin_boundary::kListable<Row>) {
-      if (listed.has_value() != accepted) fail(accepted ? "an accepted buffer was not listed" : "a refused buffer was listed");
+      if (listed.has_value() != accepted)
+        fail(accepted ? "an accepted buffer was not listed" : "a refused buffer was listed");
       if (!accepted) return;
       if (listed->bins.index() != static_cast<std::size_t>(Row::kDims - 1)) fail("records of another dimension count");
       const auto& root = *std::get<Row::kAlternative>(trie);
