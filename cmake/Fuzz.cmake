@@ -7,6 +7,8 @@ foreach(source IN LISTS HALVEX_FUZZ_SOURCES)
   get_filename_component(name "${source}" NAME_WE)
   add_executable(${name} "${source}")
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The shared buffer maker, and the framework-free trie and listing helpers of the tests.
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/fuzz" "${PROJECT_SOURCE_DIR}/tests/cpp")
   halvex_link_components(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz"
                                            BUILD_RPATH "${HALVEX_PYARROW_LIBDIR}")

@@ -1,5 +1,8 @@
-// Writes the seed corpus of fuzz_reader into a directory: small valid tries of every public configuration,
-// each as "cfg-XX" (configuration byte, then the payload) and "buf-XX" (the complete buffer).
+// Writes the seed corpus of the fuzz targets into a directory: small valid tries of every public configuration,
+// each as "cfg-XX" (configuration byte, then the payload) and "buf-XX" (the complete buffer), and per
+// configuration a "cfg-XX-pair" whose payload is followed by the payload of a second, partly overlapping trie,
+// a "cfg-XX-big", the same with counts of 2^31 along one path of the first trie, and a "buf-XX-limit", a
+// complete buffer whose header counters sum with the merge target's good buffer's to exactly 2^32 - 1.
 //
 //   make_seeds <corpus-dir>
 
@@ -11,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzBuffers.h"
 #include "ReaderRoundTrip.h"
-#include "TriePaths.h"
+#include "SeedTries.h"
 #include "common/Header.h"
+#include "registry/ConfigTable.h"
 #include "registry/ConfigWire.h"
 
 using ::halvex::core::serdes::makeZeroNode;
@@ -22,8 +27,6 @@ namespace {
 
 using halvex::core::common::ConfigWire;
 using halvex_fuzz::Bytes;
-using payload_test::addPath;
-using payload_test::slotForMask;
 
 std::string g_dir;
 int g_written = 0;
@@ -38,22 +41,25 @@ void writeFile(const std::string& name, const Bytes& bytes) {
   ++g_written;
 }
 
-void emit(ConfigWire wire, const Bytes& payload, const std::string& tag) {
+std::string hexOf(ConfigWire wire) {
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(wire));
+  return hex;
+}
+
+void emitCfg(ConfigWire wire, const Bytes& payload, const std::string& tag) {
   Bytes cfg = {static_cast<uint8_t>(wire)};
   cfg.insert(cfg.end(), payload.begin(), payload.end());
-  writeFile("cfg-" + std::string(hex) + "-" + tag, cfg);
+  writeFile("cfg-" + hexOf(wire) + "-" + tag, cfg);
+}
 
-  Bytes buf;
-  halvex::core::common::writeHeader(halvex::core::common::makeHeader(wire, 0, 0, 0, 0, 0, 0, 0), buf);
-  buf.insert(buf.end(), payload.begin(), payload.end());
-  halvex::core::common::patchHeader(buf, payload.size());
-  writeFile("buf-" + std::string(hex) + "-" + tag, buf);
+void emit(ConfigWire wire, const Bytes& payload, const std::string& tag) {
+  emitCfg(wire, payload, tag);
+  writeFile("buf-" + hexOf(wire) + "-" + tag, halvex_fuzz::withHeader(wire, payload));
 }
 
 template <class RootT>
-void emitTrie(ConfigWire wire, const RootT& root, const std::string& tag) {
+Bytes payloadOf(ConfigWire wire, const RootT& root, const std::string& tag) {
   Bytes payload;
   halvex_fuzz::writePayload(root, payload);
   size_t pos = 0;
@@ -61,40 +67,27 @@ void emitTrie(ConfigWire wire, const RootT& root, const std::string& tag) {
     std::fprintf(stderr, "seed %02x-%s does not read back\n", static_cast<unsigned>(wire), tag.c_str());
     std::exit(1);
   }
-  emit(wire, payload, tag);
+  return payload;
 }
 
-// One-dimensional: a few keys along `levels` levels below the root (slots below 32 fit every level).
-template <class RootT>
-void emit1D(ConfigWire wire, std::size_t levels) {
-  emitTrie(wire, *makeZeroNode<RootT>(), "empty");
-  auto root = makeZeroNode<RootT>();
-  for (std::size_t key : {3u, 7u, 200u}) {
-    std::vector<std::size_t> path = {key};
-    for (std::size_t k = 0; k < levels; ++k) path.push_back((key + 5 * k) % 32);
-    addPath(*root, path);
-    addPath(*root, path);
+template <class Row>
+void emitRow() {
+  using Root = typename Row::Root;
+  emit(Row::kWire, payloadOf(Row::kWire, *makeZeroNode<Root>(), "empty"), "empty");
+  const Bytes rows = payloadOf(Row::kWire, *halvex_fuzz::seedRoot<Row>(0), "rows");
+  emit(Row::kWire, rows, "rows");
+  const Bytes second = payloadOf(Row::kWire, *halvex_fuzz::seedRoot<Row>(1), "pair");
+  for (const int first : {0, halvex_fuzz::kBig}) {
+    Bytes pair = first == 0 ? rows : payloadOf(Row::kWire, *halvex_fuzz::seedRoot<Row>(first), "big");
+    pair.insert(pair.end(), second.begin(), second.end());
+    emitCfg(Row::kWire, pair, first == 0 ? "pair" : "big");
   }
-  addPath(*root, std::vector<std::size_t>(levels + 1, 1));
-  emitTrie(wire, *root, "rows");
-}
-
-// Two to four dimensions: a row per mask of one, two and every regular value (the last twice with different
-// last chunks) and one with every value special.
-template <class RootT, std::size_t D>
-void emitND(ConfigWire wire) {
-  emitTrie(wire, *makeZeroNode<RootT>(), "empty");
-  auto root = makeZeroNode<RootT>();
-  for (uint32_t mask : {0u, 1u, 3u, (1u << D) - 1, (1u << D) - 1}) {
-    std::vector<std::size_t> path = {slotForMask<D>(mask)};
-    for (int k = 0; k < __builtin_popcount(mask); ++k) path.push_back(static_cast<std::size_t>(9 + 11 * k));
-    addPath(*root, path);
-    if (mask == (1u << D) - 1) {
-      path.back() += 1;
-      addPath(*root, path);
-    }
-  }
-  emitTrie(wire, *root, "rows");
+  constexpr uint32_t kMax = 0xFFFFFFFFu;
+  const halvex_fuzz::HeaderCounts& g = halvex_fuzz::kGoodCounts;
+  writeFile("buf-" + hexOf(Row::kWire) + "-limit",
+            halvex_fuzz::withHeader(Row::kWire, rows,
+                                    {kMax - g.trie, kMax - g.pos_inf, kMax - g.neg_inf, kMax - g.pos_zero,
+                                     kMax - g.neg_zero, kMax - g.nan}));
 }
 
 }  // namespace
@@ -105,15 +98,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_dir = argv[1];
-  emit1D<TrieNode13>(ConfigWire::Config_1D_Tiny, 1);
-  emit1D<TrieNode16>(ConfigWire::Config_1D_Fast, 1);
-  emit1D<TrieNode20>(ConfigWire::Config_1D_Precise, 2);
-  emitND<Root2DxF, 2>(ConfigWire::Config_2D_Fast);
-  emitND<Root2DxP, 2>(ConfigWire::Config_2D_Precise);
-  emitND<Root3DxF, 3>(ConfigWire::Config_3D_Fast);
-  emitND<Root3DxP, 3>(ConfigWire::Config_3D_Precise);
-  emitND<Root4DxF, 4>(ConfigWire::Config_4D_Fast);
-  emitND<Root4DxP, 4>(ConfigWire::Config_4D_Precise);
+  for (uint8_t byte : halvex::core::registry::kConfigWires) {
+    halvex::core::registry::visitConfig(static_cast<ConfigWire>(byte), [](auto row) {
+      if constexpr (decltype(row)::kReadable) emitRow<decltype(row)>();
+    });
+  }
   // Compact configurations pass the header and are refused.
   emit(halvex::core::common::kConfig3DxPc, Bytes{0xFF, 0xFF, 0xFF, 0xFF}, "refused");
   std::printf("%d seeds written to %s\n", g_written, g_dir.c_str());

@@ -1,24 +1,26 @@
 #pragma once
 // Expected bin listing of a trie, built from its flattened paths (bruteforce::flatten) and the bounds rule:
 // a bin runs from its key's decoded value away from zero to the neighbouring value of the sorted table of all
-// keys of that width.
+// keys of that width. Needs no test framework (the fuzz targets use it too).
 //
 //   auto expected = oracle::bins1D(bruteforce::flatten(*root).paths, {8, 6, 6});
 //   auto expected = oracle::binsND<3>(bruteforce::flatten(*root).paths);
+//   EXPECT_EQ(oracle::binMismatch(listed, expected), "");
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "BruteForce.h"
+#include "TrieFlatten.h"
 #include "bin-boundary/BinRecords.h"
 #include "common/KeyDecoder.h"
 
@@ -34,11 +36,17 @@ struct Bin {
 
 inline bool sameBound(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-inline std::vector<double> sortedTable(int width) {
-  std::vector<double> t;
-  for (int k = 0; k < (1 << width); ++k) t.push_back(decodeKey(k, width));
-  std::sort(t.begin(), t.end());
-  return t;
+// Built once per width (the 20-bit one is a million decodes and a sort).
+inline const std::vector<double>& sortedTable(int width) {
+  static std::mutex mutex;
+  static std::map<int, std::vector<double>> tables;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto [it, fresh] = tables.try_emplace(width);
+  if (fresh) {
+    for (int k = 0; k < (1 << width); ++k) it->second.push_back(decodeKey(k, width));
+    std::sort(it->second.begin(), it->second.end());
+  }
+  return it->second;
 }
 
 inline std::pair<double, double> bounds(double v, const std::vector<double>& t) {
@@ -53,7 +61,7 @@ inline std::pair<double, double> bounds(double v, const std::vector<double>& t) 
 inline std::vector<Bin> bins1D(const bruteforce::PathCounts& paths, const std::vector<int>& widths) {
   int width = 0;
   for (int w : widths) width += w;
-  const auto table = sortedTable(width);
+  const auto& table = sortedTable(width);
   std::vector<Bin> out;
   for (const auto& [path, count] : paths) {
     if (path.size() != widths.size()) continue;
@@ -69,7 +77,7 @@ inline std::vector<Bin> bins1D(const bruteforce::PathCounts& paths, const std::v
 // regular dimensions' codes.
 template <int N>
 std::vector<Bin> binsND(const bruteforce::PathCounts& paths) {
-  const auto table = sortedTable(12);
+  const auto& table = sortedTable(12);
   std::vector<Bin> out;
   for (const auto& [path, count] : paths) {
     const uint32_t slot = path[0];
@@ -127,10 +135,14 @@ Bin fromRecord(const Rec& r) {
   }
 }
 
+// Empty when the listed records are the expected bins in order; else the first difference.
 template <class Rec>
-::testing::AssertionResult sameBins(const std::vector<Rec>& listed, const std::vector<Bin>& expected) {
-  if (listed.size() != expected.size())
-    return ::testing::AssertionFailure() << listed.size() << " bins listed, " << expected.size() << " expected";
+std::string binMismatch(const std::vector<Rec>& listed, const std::vector<Bin>& expected) {
+  std::ostringstream r;
+  if (listed.size() != expected.size()) {
+    r << listed.size() << " bins listed, " << expected.size() << " expected";
+    return r.str();
+  }
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const Bin got = fromRecord(listed[i]);
     const Bin& want = expected[i];
@@ -138,15 +150,14 @@ template <class Rec>
     for (std::size_t d = 0; same && d < want.lo.size(); ++d)
       same = sameBound(got.lo[d], want.lo[d]) && sameBound(got.hi[d], want.hi[d]);
     if (!same) {
-      ::testing::AssertionResult r = ::testing::AssertionFailure();
       r << "bin " << i << ": got count " << got.count << " bounds";
       for (std::size_t d = 0; d < got.lo.size(); ++d) r << " [" << got.lo[d] << ", " << got.hi[d] << "]";
       r << "; want count " << want.count << " bounds";
       for (std::size_t d = 0; d < want.lo.size(); ++d) r << " [" << want.lo[d] << ", " << want.hi[d] << "]";
-      return r;
+      return r.str();
     }
   }
-  return ::testing::AssertionSuccess();
+  return {};
 }
 
 }  // namespace oracle

@@ -34,12 +34,9 @@
 #include "common/ValueCodec.h"
 #include "io/HalvexReader.h"
 #include "serdes/NodeTypes.h"
+#include "TrieFlatten.h"
 
 namespace bruteforce {
-
-
-using Path = std::vector<uint32_t>;
-using PathCounts = std::map<Path, uint64_t>;
 
 // Unbounded special counts of a reference (the header's counters stop at 2^32 - 1).
 struct Specials {
@@ -158,44 +155,7 @@ inline Reference countND(const std::vector<std::vector<double>>& columns, const 
   return ref;
 }
 
-// ---- Tries read back ----------------------------------------------------------------------------------------
-
-struct Flat {
-  PathCounts paths;
-  std::vector<std::string> faults;  // broken presence/count/child invariants, by path
-};
-
-inline std::string pathText(const Path& p) {
-  std::string s;
-  for (auto v : p) s += (s.empty() ? "" : "/") + std::to_string(v);
-  return s;
-}
-
-template <class NodeT>
-void flattenInto(const NodeT& node, Path& prefix, Flat& out) {
-  for (std::size_t i = 0; i < NodeT::kSlots; ++i) {
-    prefix.push_back(static_cast<uint32_t>(i));
-    const bool present = node.present(i);
-    if (present && node.counts[i] == 0) out.faults.push_back("present without count at " + pathText(prefix));
-    if (!present && node.counts[i] != 0) out.faults.push_back("count without presence at " + pathText(prefix));
-    if (present || node.counts[i] != 0) out.paths[prefix] = node.counts[i];
-    if constexpr (NodeT::kHasChildren) {
-      if (node.child[i]) {
-        if (!present) out.faults.push_back("child under an absent slot at " + pathText(prefix));
-        flattenInto(*node.child[i], prefix, out);
-      }
-    }
-    prefix.pop_back();
-  }
-}
-
-template <class NodeT>
-Flat flatten(const NodeT& root) {
-  Flat out;
-  Path prefix;
-  flattenInto(root, prefix, out);
-  return out;
-}
+// ---- Tries read back (flattened by TrieFlatten.h) -----------------------------------------------------------
 
 // The root of a buffer read back with HalvexReader; null when the buffer holds another configuration.
 template <class Root>

@@ -28,6 +28,16 @@ void addPath(NodeT& node, const std::vector<std::size_t>& path, std::size_t at =
   }
 }
 
+// Sets the counts along `path` (added before) from level `from` down to `value`.
+template <class NodeT>
+void setCounts(NodeT& node, const std::vector<std::size_t>& path, std::size_t from, uint32_t value,
+               std::size_t at = 0) {
+  if (at >= from) node.counts[path[at]] = value;
+  if constexpr (NodeT::kHasChildren) {
+    if (at + 1 < path.size()) setCounts(*node.child[path[at]], path, from, value, at + 1);
+  }
+}
+
 // Classes 0..7 per dimension (dimension 1 first) -> root slot of a 2-4-D trie.
 template <std::size_t D>
 std::size_t rootSlot(const std::array<unsigned, D>& classes) {

@@ -134,7 +134,7 @@ template <class Rec>
 void expectBins(const BinBoundaryResult& result, const std::vector<oracle::Bin>& expected) {
   const auto* bins = std::get_if<std::vector<Rec>>(&result.bins);
   ASSERT_NE(bins, nullptr);
-  EXPECT_TRUE(oracle::sameBins(*bins, expected));
+  EXPECT_EQ(oracle::binMismatch(*bins, expected), "");
 }
 
 void expectListing(const BinBoundaryResult& result, const std::vector<oracle::Bin>& expected,

@@ -192,20 +192,11 @@ TYPED_TEST(MergeConfig, TruncatedPayloadIsRefusedNamingTheBuffer) {
   EXPECT_EQ(strategyMerge<C>(no_marker, other), strategyMerge<C>(whole, other));
 }
 
-// Sets the counts along `path` from level `from` down to `value`.
-template <class NodeT>
-void setCounts(NodeT& node, const Path& path, std::size_t from, uint32_t value, std::size_t at = 0) {
-  if (at >= from) node.counts[path[at]] = value;
-  if constexpr (NodeT::kHasChildren) {
-    if (at + 1 < path.size()) setCounts(*node.child[path[at]], path, from, value, at + 1);
-  }
-}
-
 template <class C>
 std::vector<uint8_t> bufferWithCounts(const Path& path, std::size_t from, uint32_t value) {
   auto root = makeZeroNode<typename C::Root>();
   payload_test::addPath(*root, path);
-  setCounts(*root, path, from, value);
+  payload_test::setCounts(*root, path, from, value);
   std::vector<uint8_t> out;
   halvex::core::common::writeHeader(halvex::core::common::makeHeader(C::kWire, 0, 0, 0, 0, 0, 0, 0), out);
   halvex::core::serdes::writeRootPayload(*root, out, true);
