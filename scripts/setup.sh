@@ -74,19 +74,17 @@ make_venv() {
   "$base" -m venv "$dir"
 }
 
-if [ -z "${PYTHON:-}" ]; then
-  make_venv "$ROOT/.venv" python3
-  PYTHON="$ROOT/.venv/bin/python"
-fi
+if [ -z "${PYTHON:-}" ]; then make_venv "$ROOT/.venv" python3; fi
+source "$ROOT/scripts/env.sh"  # PYTHON, and the names of the environments
 pip_install_missing "$PYTHON"
 
 # The oldest interpreter the package claims gets its own environment, module build and test run.
 if oldest="$(bash "$ROOT/scripts/oldest-python.sh")"; then
-  version="$("$oldest" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
-  if make_venv "$ROOT/.venv-py$version" "$oldest"; then
-    pip_install_missing "$ROOT/.venv-py$version/bin/python"
+  oldest_env="$(oldest_venv "$("$oldest" -c 'import sys; print("%d.%d" % sys.version_info[:2])')")"
+  if make_venv "$oldest_env" "$oldest"; then
+    pip_install_missing "$oldest_env/bin/python"
   else
-    rm -rf "$ROOT/.venv-py$version"
+    rm -rf "$oldest_env"
     echo "setup: no environment for $oldest; its test run will be skipped"
   fi
 else
