@@ -28,9 +28,23 @@ if ((${#missing_apt[@]})); then
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing_apt[@]}"
 fi
 
+# The scripts use only options that pip 23.0 knows (the pip Debian 12 bundles into its venvs); an older pip
+# is brought to that floor first.
+PIP_FLOOR=23.0
+
 # pip_install_missing PYTHON: installs the requirements its environment does not meet.
 pip_install_missing() {
   local python="$1" missing
+  if ! "$python" - "$PIP_FLOOR" <<'PY'
+import sys
+import pip
+have = tuple(int(part) for part in pip.__version__.split(".")[:2])
+sys.exit(have < tuple(int(part) for part in sys.argv[1].split(".")))
+PY
+  then
+    echo "setup: pip $("$python" -m pip --version | cut -d' ' -f2) is older than $PIP_FLOOR; upgrading it for $python"
+    "$python" -m pip install --quiet --disable-pip-version-check "pip>=$PIP_FLOOR"
+  fi
   missing=$("$python" - "${PIP_PACKAGES[@]}" <<'PY'
 import sys
 from importlib import metadata

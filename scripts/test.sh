@@ -66,9 +66,11 @@ source scripts/env.sh
 
 # One optimised build serves both the C++ tests and the installed module: pip builds in build/ with the
 # tests switched on, using the interpreter's own packages (set-up installed the build requirements).
+# Long option names only: the pip that Debian 12 bundles into its venvs (23.0) has no -C.
+PIP_BUILD=(--quiet --disable-pip-version-check --no-build-isolation
+  --config-settings build-dir=build --config-settings cmake.define.HALVEX_TESTS=ON)
 build_and_install() {
-  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip install --quiet --disable-pip-version-check \
-    --no-build-isolation -C build-dir=build -C cmake.define.HALVEX_TESTS=ON .
+  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip install "${PIP_BUILD[@]}" .
 }
 
 cpp_tests() {
@@ -112,8 +114,7 @@ python_tests() {
 # imports without loading Arrow, generates and exports.
 wheel_in_fresh_venv() {
   rm -rf build/wheel build/fresh-venv
-  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip wheel --quiet --disable-pip-version-check --no-deps \
-    --no-build-isolation -C build-dir=build -C cmake.define.HALVEX_TESTS=ON -w build/wheel .
+  CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" "$PYTHON" -m pip wheel "${PIP_BUILD[@]}" --no-deps -w build/wheel .
   "$PYTHON" -m venv build/fresh-venv
   build/fresh-venv/bin/python -m pip install --quiet --disable-pip-version-check build/wheel/pyhalvex-*.whl
   (cd build/fresh-venv && env -u PYTHONPATH bin/python - <<'PY'
@@ -136,10 +137,8 @@ PY
 SYSTEM_PATH=/usr/sbin:/usr/bin:/sbin:/bin
 distribution_python_refusal() {  # why the stage cannot run here; nothing when it can
   if ! git -C "$ROOT" rev-parse --verify -q HEAD >/dev/null 2>&1; then echo "not a git checkout"; return; fi
-  if ! PATH="$SYSTEM_PATH" command -v python3 >/dev/null; then echo "no python3 in $SYSTEM_PATH"; return; fi
-  PATH="$SYSTEM_PATH" python3 -c 'import os, sys, sysconfig
-sys.exit(not os.path.isfile(os.path.join(sysconfig.get_path("stdlib"), "EXTERNALLY-MANAGED")))' ||
-    echo "the python3 in $SYSTEM_PATH is not externally managed"
+  local refusal
+  refusal="$(bash scripts/distribution-python.sh)" || echo "$refusal"
 }
 
 quick_start_clean_clone() {

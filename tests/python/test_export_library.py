@@ -65,22 +65,44 @@ def _fields(stdout):
                 ("arrow before export", "module", "pyarrow", "rows"))
 
 
+def _base_interpreter():
+    """The interpreter that a venv made from this one layers over. Before 3.11, inside a venv on POSIX,
+    sys._base_executable names the venv's own interpreter; the base's then lies under sys.base_prefix."""
+    base = getattr(sys, "_base_executable", sys.executable)
+    if os.name == "posix" and sys.prefix != sys.base_prefix and sys.version_info < (3, 11):
+        under_base = os.path.join(sys.base_prefix, "bin", "python%d.%d" % sys.version_info[:2])
+        if os.access(under_base, os.X_OK):
+            base = under_base
+    return base
+
+
+# What a layering imports: NumPy and pyarrow of the major the module is built against.
+LAYER_PROBE = f"""
+import numpy, pyarrow, pyarrow.parquet
+assert pyarrow.__version__.split(".")[0] == "{ARROW_MAJOR}", "pyarrow " + pyarrow.__version__
+"""
+
+
 @pytest.mark.parametrize("layer", ["system site", "path file"])
 def test_layered_venv_over_a_base_with_pyarrow_imports_generates_and_exports(tmp_path, layer):
     """A venv that holds only the module, pyarrow coming from another layer: the base interpreter's site
     packages (--system-site-packages), or this environment's site packages named by a .pth file."""
-    base = getattr(sys, "_base_executable", sys.executable)
-    if layer == "system site":
-        probe = _run("import numpy, pyarrow.parquet", tmp_path, _env(), executable=base)
-        if probe.returncode != 0:
-            pytest.skip(f"the base interpreter {base} has no pyarrow or NumPy")
+    base = _base_interpreter()
     root = tmp_path / "venv"
     flags = ["--system-site-packages"] if layer == "system site" else []
     subprocess.run([base, "-m", "venv", *flags, "--without-pip", str(root)], check=True, timeout=120, env=_env())
     python = _venv_python(root)
-    site_dir = _run("import sysconfig; print(sysconfig.get_path('platlib'))", tmp_path, _env(),
-                    executable=python).stdout.strip()
+    layout = _run("import sys, sysconfig; print(sys.base_prefix); print(sysconfig.get_path('platlib'))",
+                  tmp_path, _env(), executable=python)
+    assert layout.returncode == 0, layout.stderr
+    base_prefix, site_dir = layout.stdout.splitlines()
+    assert os.path.realpath(base_prefix) == os.path.realpath(sys.base_prefix), (base, base_prefix)
     assert os.path.realpath(site_dir).startswith(os.path.realpath(root)), site_dir
+    if layer == "system site":
+        probe = _run(LAYER_PROBE, tmp_path, _env(), executable=python)
+        if probe.returncode != 0:
+            reason = (probe.stderr.strip().splitlines() or ["no output"])[-1]
+            pytest.skip(f"a venv over {base} cannot import NumPy and pyarrow {ARROW_MAJOR}.x ({reason})")
     if layer == "path file":
         import pyarrow
         sites = {os.path.dirname(os.path.dirname(os.path.realpath(m.__file__))) for m in (np, pyarrow)}
