@@ -154,14 +154,19 @@ def test_failure_in_module_body_becomes_import_error():
 
 
 def _other_interpreters():
-    """CPython executables of other minor versions: on PATH, or installed beside this one (pyenv)."""
+    """CPython executables of other minor versions: on PATH, installed beside this one, or under pyenv (whose
+    shims on PATH run only the selected versions)."""
     own = sys.version_info[:2]
-    siblings = os.path.dirname(os.path.realpath(sys.base_prefix))
+    folders = [os.path.dirname(os.path.realpath(sys.base_prefix))]
+    if os.environ.get("PYENV_ROOT"):
+        folders.append(os.path.join(os.environ["PYENV_ROOT"], "versions"))
+    installs = [os.path.join(folder, entry) for folder in dict.fromkeys(folders) if os.path.isdir(folder)
+                for entry in sorted(os.listdir(folder))]
     found = []
     for minor in range(8, 20):
         if (3, minor) == own:
             continue
-        names = [os.path.join(siblings, entry, "bin", f"python3.{minor}") for entry in sorted(os.listdir(siblings))]
+        names = [os.path.join(install, "bin", f"python3.{minor}") for install in installs]
         names.append(shutil.which(f"python3.{minor}"))
         for path in names:
             if path and os.access(path, os.X_OK) and _run("pass", path).returncode == 0:
