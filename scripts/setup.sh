@@ -32,20 +32,11 @@ fi
 # is brought to that floor first.
 PIP_FLOOR=23.0
 
-# pip_install_missing PYTHON: installs the requirements its environment does not meet.
-pip_install_missing() {
+# install_unmet PYTHON SPEC...: pip installs the requirements its environment does not meet.
+install_unmet() {
   local python="$1" missing
-  if ! "$python" - "$PIP_FLOOR" <<'PY'
-import sys
-import pip
-have = tuple(int(part) for part in pip.__version__.split(".")[:2])
-sys.exit(have < tuple(int(part) for part in sys.argv[1].split(".")))
-PY
-  then
-    echo "setup: pip $("$python" -m pip --version | cut -d' ' -f2) is older than $PIP_FLOOR; upgrading it for $python"
-    "$python" -m pip install --quiet --disable-pip-version-check "pip>=$PIP_FLOOR"
-  fi
-  missing=$("$python" - "${PIP_PACKAGES[@]}" <<'PY'
+  shift
+  missing=$("$python" - "$@" <<'PY'
 import sys
 from importlib import metadata
 try:
@@ -75,8 +66,14 @@ PY
     echo "setup: pip installing ${missing_list[*]} for $python"
     "$python" -m pip install --quiet --disable-pip-version-check "${missing_list[@]}"
   fi
+}
+
+# pip_install_missing PYTHON: pip itself to the floor, then the requirements its environment does not meet.
+pip_install_missing() {
+  install_unmet "$1" "pip>=$PIP_FLOOR"
+  install_unmet "$1" "${PIP_PACKAGES[@]}"
   # The wheel ships libarrow.so.2000 etc.; the plain names are needed to link.
-  "$python" -c "import pyarrow; pyarrow.create_library_symlinks()"
+  "$1" -c "import pyarrow; pyarrow.create_library_symlinks()"
 }
 
 # make_venv DIR BASE: a virtual environment with pip at DIR from the interpreter BASE, kept when it works.
